@@ -1,0 +1,47 @@
+#include "shell/command_line.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "shell/version.h"
+
+void PrintUsage(FILE* out)
+{
+    fprintf(out,
+            "%s - lip-sync and facial animation of a polygon head\n"
+            "\n"
+            "usage:\n"
+            "  tavrin                      open the window\n"
+            "  tavrin --demo               open the window on the built-in demo head\n"
+            "  tavrin info FILE.lwo [--json]\n"
+            "                              describe an LWOB object: chunks, counts, surfaces, bounds\n"
+            "  tavrin export --model HEAD.lwo [--poses POSE.lwo] [--scene FILE.scene]\n"
+            "                [--range START END] --out NAME.lwo\n"
+            "                              write NAME.NNNN.lwo for every frame of the range\n"
+            "  tavrin demo DIR             write the demo head, its 50 poses and a scene into DIR\n"
+            "  tavrin --help               this text\n"
+            "  tavrin --version            the program's name and version\n",
+            TavrinTitle);
+}
+
+int RunCommandLine(int argc, char** argv)
+{
+    if (argc < 2) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    const char* command = argv[1];
+    if (!strcmp(command, "--help") || !strcmp(command, "-h") || !strcmp(command, "help")) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    if (!strcmp(command, "--version")) {
+        printf("%s\n", TavrinTitle);
+        return 0;
+    }
+    if (!strcmp(command, "info")) return RunInfoCommand(argc - 1, argv + 1);
+    if (!strcmp(command, "export")) return RunExportCommand(argc - 1, argv + 1);
+    if (!strcmp(command, "demo")) return RunDemoCommand(argc - 1, argv + 1);
+    fprintf(stderr, "tavrin: unknown command '%s' (try tavrin --help)\n", command);
+    return 2;
+}

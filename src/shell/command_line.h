@@ -1,0 +1,15 @@
+// The command line: everything `tavrin` does without opening the window.
+#pragma once
+
+#include <cstdio>
+
+// Runs the subcommand named by argv[1]. Returns the process exit status:
+// 0 done, 1 input it cannot read or output it cannot write, 2 usage error.
+int RunCommandLine(int argc, char** argv);
+
+// The subcommands; argv[0] is the subcommand's own name.
+int RunInfoCommand(int argc, char** argv);
+int RunExportCommand(int argc, char** argv);
+int RunDemoCommand(int argc, char** argv);
+
+void PrintUsage(FILE* out);

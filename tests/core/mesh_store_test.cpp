@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "draw/status.h"
+#include "mesh/mesh_store.h"
+
+namespace {
+
+// Loads faces into a fresh store the way the model loader does.
+void MakeStore(int vertices, std::initializer_list<std::initializer_list<int>> faces,
+               std::vector<int> surfaces = {})
+{
+    statusQuiet = 1;
+    FreeMeshStore();
+    AllocateMeshStore(vertices, (int)faces.size());
+    vertexCount = vertices;
+    faceCount = (int)faces.size();
+    faceIndexCount = 0;
+    int f = 0;
+    for (auto face : faces) {
+        faceStart[f] = faceIndexCount;
+        for (int i : face) faceIndices[faceIndexCount++] = i;
+        faceEnd[f] = faceIndexCount;
+        faceSurface[f] = surfaces.empty() ? 0 : surfaces[f];
+        f++;
+    }
+    for (int& s : surfaceState) s = SurfaceEditable;
+}
+
+TEST(MeshStore, StartUpStoreIsEmptyAndSafe)
+{
+    FreeMeshStore();
+    AllocateMeshStore(1000, 1000);
+    vertexCount = 0;
+    faceCount = 0;
+    EXPECT_EQ(faceCapacity, 1500);
+    EXPECT_EQ(faceIndexCapacity, 35 * 1500);
+    StorePose(1);
+    FetchPose(51);
+    ComputeVertexNormals();
+    BuildEdgeList();
+    EXPECT_EQ(edgeCount, 0);
+}
+
+TEST(MeshStore, EdgesAreUniqueInOrderOfFirstAppearance)
+{
+    // Two quads sharing the edge 1-2, then a two-vertex face.
+    MakeStore(7, {{0, 1, 2, 3}, {2, 1, 4, 5}, {6, 5}});
+    BuildEdgeList();
+    ASSERT_EQ(edgeCount, 4 + 3 + 1);
+    EXPECT_EQ(edgeLow[1], 1);
+    EXPECT_EQ(edgeHigh[1], 2);
+    EXPECT_EQ(edgeFace[1], 0);   // the shared edge keeps the earlier face
+    EXPECT_EQ(edgeLow[4], 1);
+    EXPECT_EQ(edgeHigh[4], 4);
+    EXPECT_EQ(edgeLow[7], 5);    // the two-vertex face gives its edge once
+    EXPECT_EQ(edgeHigh[7], 6);
+    EXPECT_STREQ(statusText, "made 8 line segments");
+}
+
+TEST(MeshStore, VisibleEdgesFollowSurfaceState)
+{
+    MakeStore(6, {{0, 1, 2}, {3, 4, 5}}, {0, 1});
+    surfaceState[0] = SurfaceHidden;
+    BuildEdgeList();
+    EXPECT_EQ(visibleEdgeCount, 3);
+    surfaceState[0] = SurfaceLocked;
+    CountVisibleEdges();
+    EXPECT_EQ(visibleEdgeCount, 6);
+    surfaceState[0] = SurfaceEditable;
+}
+
+TEST(MeshStore, NormalsWeighByAreaAndSkipCollinearFaces)
+{
+    MakeStore(6, {{0, 1, 2}, {3, 4, 5}});
+    Vec3f* p = DisplaySlot();
+    p[0] = {0, 1, 0}; p[1] = {0, 0, 0}; p[2] = {1, 0, 0};   // counter-clockwise seen from +z
+    p[3] = {0, 0, 0}; p[4] = {1, 0, 0}; p[5] = {2, 0, 0};   // collinear
+    ComputeVertexNormals();
+    EXPECT_FLOAT_EQ(vertexNormals[1].z, 1.0f);
+    EXPECT_FLOAT_EQ(vertexNormals[1].x, 0.0f);
+    EXPECT_FLOAT_EQ(vertexNormals[4].x, 0.0f);
+    EXPECT_FLOAT_EQ(vertexNormals[4].y, 0.0f);
+    EXPECT_FLOAT_EQ(vertexNormals[4].z, 0.0f);
+}
+
+TEST(MeshStore, AssignVertexGroupsSkipsLockedSurfaces)
+{
+    MakeStore(4, {{0, 1, 2}, {1, 2, 3}}, {0, 2});
+    AssignVertexGroups();
+    EXPECT_EQ(vertexGroup[0], 0);
+    EXPECT_EQ(vertexGroup[1], 2);
+    surfaceState[2] = SurfaceLocked;
+    for (auto& g : vertexGroup) g = 7;
+    AssignVertexGroups();
+    EXPECT_EQ(vertexGroup[1], 0);
+    EXPECT_EQ(vertexGroup[3], 7);
+    surfaceState[2] = SurfaceEditable;
+}
+
+TEST(MeshStore, PosesCopyWholeSlots)
+{
+    MakeStore(3, {{0, 1, 2}});
+    DisplaySlot()[2] = {1, 2, 3};
+    StorePose(7);
+    DisplaySlot()[2] = {0, 0, 0};
+    FetchPose(7);
+    EXPECT_FLOAT_EQ(DisplaySlot()[2].y, 2.0f);
+    EXPECT_FLOAT_EQ(PoseSlot(7)[2].z, 3.0f);
+}
+
+}  // namespace
