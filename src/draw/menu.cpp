@@ -1,0 +1,5 @@
+// Placeholder bodies: the menu column is being built.
+#include "draw/menu.h"
+
+void DrawMenuBar() {}
+void MenuStep() {}
