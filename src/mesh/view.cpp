@@ -19,7 +19,6 @@ void SetupView() {}
 void DrawView() {}
 void DrawViewPlain() {}
 void ZoomToFit() {}
-bool InvertMatrix(const float[4][4], float[4][4]) { return false; }
 void DrawSurfacePanel() {}
 void SurfacePanelClick() {}
 void RotationPress() {}

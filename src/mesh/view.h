@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "mesh/vec3f.h"
+#include "mesh/view_math.h"
 
 extern float viewScale;
 extern Vec3f viewCentre;
@@ -24,9 +25,6 @@ void SetupView();
 void DrawView();
 void DrawViewPlain();
 void ZoomToFit();
-// General 4x4 inverse; returns false (and leaves out as identity) for a
-// singular matrix.
-bool InvertMatrix(const float m[4][4], float out[4][4]);
 
 void DrawSurfacePanel();
 void SurfacePanelClick();
