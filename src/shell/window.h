@@ -2,4 +2,31 @@
 // status (0 after closing the window).
 #pragma once
 
+#include <cstdint>
+
 int RunWindow(int argc, char** argv);
+
+// Client size in pixels, rewritten by every resize; the height is never 0.
+extern int32_t ClientWidth;
+extern int32_t ClientHeight;
+// Set by every resize; while set, the next full redraw re-renders the pose
+// thumbnails instead of restoring the stored images.
+extern int32_t ThumbnailsStale;
+
+void OnResize(int width, int height);
+void InitGlState();            // the two lights and material list 2
+void FullRedraw();             // the whole window into both buffers
+void RepaintPanels();          // the lighter repaint after menus, stop, deletes
+// The repaint request of the window system (expose): FullRedraw and clear ThumbnailsStale.
+void PaintMessage();
+
+// The window in three pieces, so tests drive the same event path the loop uses.
+// OpenWindow creates the window and context, runs start-up and paints;
+// returns false when the window or context cannot be made.
+bool OpenWindow();
+// Takes one event (blocking when wait is true, else returns false at once
+// when the queue is empty), runs the loop's steps for it and dispatches it.
+// Returns false once the window has been closed (the quit message).
+bool PumpOneEvent(bool wait);
+// Shut-down: releases the context and closes the window.
+void CloseWindow();

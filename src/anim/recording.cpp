@@ -1,0 +1,25 @@
+// Placeholder: recording and TEST MODE come with their own change. Until then
+// the steps keep the mode machine consistent: nothing starts, and a mode that
+// should end does end.
+#include "anim/recording.h"
+
+#include "shell/input.h"
+
+void StartRecording() {}
+void StartTestMode() {}
+
+void RecordTick()
+{
+    if (AppMode == ModeRecord && InputTable[InputRecordState] == 3) {
+        InputTable[InputRecordState] = 0;
+        AppMode = ModeIdle;
+    }
+}
+
+void TestTick()
+{
+    if (AppMode == ModeTest && InputTable[InputTestState] == 2) {
+        InputTable[InputTestState] = 0;
+        AppMode = ModeIdle;
+    }
+}

@@ -1,0 +1,31 @@
+// The two screen buffers and the pose-thumbnail pixel cache.
+//
+// Drawing and pixel reads go to the back buffer unless DrawToFront is in
+// effect; every operation that selects the front buffer selects the back
+// buffer again before it returns. Code outside this layer never calls
+// glDrawBuffer/glReadBuffer itself.
+#pragma once
+
+#include <cstdint>
+
+void DrawToBack();
+void DrawToFront();
+
+enum { ThumbnailSlots = 51 };   // pose index 0..50; 0 is never filled
+
+struct ThumbnailSlot {
+    uint8_t* pixels;   // RGB, rows bottom to top, 4-byte row padding; null when empty
+    int32_t x, y;      // lower-left corner in window pixels
+    int32_t width, height;
+};
+extern ThumbnailSlot ThumbnailCache[ThumbnailSlots];
+
+// Start-up: every slot empty (frees what a slot holds).
+void EmptyThumbnailCache();
+// Reads the pixels under pose p's button rectangle from the back buffer.
+void CaptureThumbnail(int p);
+// Reads the rectangle (x0, y0)-(x1, y1), OverlayUnits, into slot p; what
+// CaptureThumbnail does with the pose's own button rectangle.
+void CaptureThumbnailRect(int p, float x0, float y0, float x1, float y1);
+// Copies slot p into the front and then the back buffer; an empty slot draws nothing.
+void RestoreThumbnail(int p);
