@@ -1,10 +1,228 @@
 #include "formats/model_commands.h"
 
-int LoadModel(const char*) { return ModelNotLoaded; }
-bool LoadPoseFile(const char*, int32_t*) { return false; }
-int32_t LoadPoseSet(const char*) { return 0; }
-int32_t SavePoseSet(const char*) { return 0; }
-void PoseSetStem(const char*, char* stem, size_t size) { if (size) stem[0] = 0; }
-bool GetModelChosen(const char*) { return false; }
-bool GetPosesChosen(const char*) { return false; }
-bool PutPosesChosen(const char*) { return false; }
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "draw/status.h"
+#include "formats/lwob_reader.h"
+#include "formats/template_file.h"
+#include "formats/template_writer.h"
+#include "mesh/mesh_store.h"
+#include "mesh/view_fit.h"
+
+// Surface number (1-based, as the file has it) to surface index. Number 0,
+// which LWOB writers do not produce, and numbers beyond the surface tables
+// both go to index 0, so no face ever points outside groupAnimated or
+// surfaceState.
+static int32_t SurfaceIndexOf(int32_t surfaceNumber)
+{
+    const int32_t index = (int32_t)(uint16_t)surfaceNumber - 1;
+    return index >= 0 && index < MaxGroups ? index : 0;
+}
+
+static void FitViewToDisplaySlot()
+{
+    const Vec3f* p = DisplaySlot();
+    Vec3f lo = {0, 0, 0}, hi = {0, 0, 0};
+    if (vertexCount > 0) lo = hi = p[0];
+    for (int32_t i = 1; i < vertexCount; i++) {
+        lo.x = std::min(lo.x, p[i].x); hi.x = std::max(hi.x, p[i].x);
+        lo.y = std::min(lo.y, p[i].y); hi.y = std::max(hi.y, p[i].y);
+        lo.z = std::min(lo.z, p[i].z); hi.z = std::max(hi.z, p[i].z);
+    }
+    boundsMin = lo;
+    boundsMax = hi;
+    FitViewToBounds(lo, hi);
+}
+
+int LoadModel(const char* fileName)
+{
+    ShowStatusNow("Loading %s", fileName);
+    LwobObject* object = LwobLoadKeepingBytes(fileName);
+    if (!object) {
+        ShowStatusNow("Can't read %s: %s", fileName, objectLoadError);
+        return ModelNotLoaded;
+    }
+    const int32_t n = objectLoader.PointCount(object);
+    const bool newBase = n != vertexCount;
+    vertexCount = n;
+    if (newBase) {
+        surfaceCount = objectLoader.SurfaceCount(object);
+        faceCount = objectLoader.PolygonCount(object);
+        FreeMeshStore();
+        // Sized from the file itself, so no model can overflow the store.
+        AllocateMeshStore(n, faceCount, (int32_t)object->indexStore.size());
+        edgeCount = -1;
+        visibleEdgeCount = 0;
+    }
+
+    ShowStatusNow("Parsing %s ->verts", fileName);
+    std::vector<Vec3f> points(object->points.begin(), object->points.end());
+    std::fill(vertexGroup.begin(), vertexGroup.begin() + n, 0);
+    std::fill(selectionWeight.begin(), selectionWeight.begin() + n, 0.0f);
+
+    char templateFailure[300] = "";
+    if (newBase) {
+        ShowStatusNow("Parsing %s ->faces", fileName);
+        faceIndexCount = 0;
+        for (int32_t f = 0; f < faceCount; f++) {
+            const LwobPolygon* polygon = objectLoader.PolygonAt(object, f);
+            const int32_t surface = SurfaceIndexOf(polygon->surface);
+            faceStart[f] = faceIndexCount;
+            for (int32_t k = 0; k < polygon->vertexCount; k++) {
+                const int32_t v = polygon->indices[k];
+                faceIndices[faceIndexCount++] = v;
+                vertexGroup[v] = surface;
+            }
+            faceEnd[f] = faceIndexCount;
+            faceSurface[f] = surface;
+            groupAnimated[surface] = 1;
+        }
+        memset(surfaceNames, 0, sizeof surfaceNames);
+        for (int32_t s = 0; s < std::min<int32_t>(surfaceCount, MaxSurfaceNames); s++) {
+            const LwobSurface* surface = objectLoader.SurfaceAt(object, s);
+            snprintf(surfaceNames[s], SurfaceNameSize, "%s", surface->name.c_str());
+        }
+        // The template is written from the very bytes that were parsed, so it
+        // always matches the faces and surfaces now in the store.
+        char why[200];
+        if (!WriteTemplateFile(object->fileData.get(), object->fileSize, templatePath, sizeof templatePath,
+                               why, sizeof why)) {
+            templatePath[0] = 0;
+            snprintf(templateFailure, sizeof templateFailure, "%s", why);
+        }
+    }
+    objectLoader.Release(object);
+
+    ShowStatusNow("totalverts = %d  totalfaces = %d", vertexCount, faceCount);
+    if (newBase) {
+        for (int s = 0; s < PoseSlotCount; s++)
+            std::copy(points.begin(), points.end(), PoseSlot(s));
+        std::copy(points.begin(), points.end(), neutral.begin());
+    }
+    std::copy(points.begin(), points.end(), DisplaySlot());
+    FitViewToDisplaySlot();
+    ComputeVertexNormals();
+    if (templateFailure[0])
+        ShowStatusNow("Can't keep a copy of %s to save poses from: %s", fileName, templateFailure);
+    return newBase ? ModelBaseLoaded : ModelShapeLoaded;
+}
+
+bool LoadPoseFile(const char* fileName, int32_t* filePoints)
+{
+    ShowStatusNow("Loading %s", fileName);
+    LwobObject* object = objectLoader.Load(fileName);
+    if (!object) {
+        ShowStatusNow("Can't read %s: %s", fileName, objectLoadError);
+        return false;
+    }
+    ShowStatusNow("Parsing %s", fileName);
+    const int32_t n = std::min(objectLoader.PointCount(object), vertexCount);
+    if (n > 0) memcpy(DisplaySlot(), object->points.data(), sizeof(Vec3f) * (size_t)n);
+    if (filePoints) *filePoints = objectLoader.PointCount(object);
+    objectLoader.Release(object);
+    return true;
+}
+
+void PoseSetStem(const char* fileName, char* stem, size_t size)
+{
+    if (size == 0) return;
+    const char* slash = strrchr(fileName, '/');
+    const char* own = slash ? slash + 1 : fileName;
+    while (*own == '.') own++;   // ".face.0001.lwo" has the stem ".face"
+    const size_t cut = (size_t)(own - fileName) + strcspn(own, ".\n\t");
+    snprintf(stem, size, "%.*s", (int)std::min(cut, size - 1), fileName);
+}
+
+int32_t LoadPoseSet(const char* fileName)
+{
+    if (vertexCount <= 0) return 0;
+    std::string stem(strlen(fileName) + 1, '\0');
+    PoseSetStem(fileName, stem.data(), stem.size());
+    stem.resize(strlen(stem.c_str()));
+    std::vector<char> name(stem.size() + 16);
+    int32_t read = 0, missing = 0, otherSize = 0;
+    for (int p = 1; p <= PoseSetSize; p++) {
+        snprintf(name.data(), name.size(), "%s.%04d.lwo", stem.c_str(), p);
+        ShowStatusNow("loading %s.", name.data());
+        int32_t filePoints = 0;
+        if (LoadPoseFile(name.data(), &filePoints)) {
+            read++;
+            if (filePoints != vertexCount) otherSize++;
+        } else {
+            missing++;
+        }
+        StorePose(p);
+    }
+    char note[120] = "";
+    if (missing > 0)
+        snprintf(note, sizeof note, "  %d of %d pose files missing", missing, (int)PoseSetSize);
+    if (otherSize > 0)
+        snprintf(note + strlen(note), sizeof note - strlen(note), "  %d with another point count", otherSize);
+    ShowStatusNow("totalverts - %d%s", vertexCount, note);
+    memcpy(DisplaySlot(), neutral.data(), sizeof(Vec3f) * (size_t)vertexCount);
+    return read;
+}
+
+int32_t SavePoseSet(const char* fileName)
+{
+    if (!templatePath[0]) {
+        ShowStatusNow("No model loaded: no poses saved");
+        return 0;
+    }
+    std::string stem(strlen(fileName) + 1, '\0');
+    PoseSetStem(fileName, stem.data(), stem.size());
+    stem.resize(strlen(stem.c_str()));
+    std::vector<char> name(stem.size() + 16);
+    int32_t written = 0;
+    char firstFailure[StatusTextSize] = "";
+    for (int p = 1; p <= PoseSetSize; p++) {
+        snprintf(name.data(), name.size(), "%s.%04d.lwo", stem.c_str(), p);
+        ShowStatusNow("saving %s. totalverts=%d", name.data(), vertexCount);
+        FetchPose(p);
+        if (WriteLwobFromTemplate(templatePath, name.data(), vertexCount, DisplaySlot()) == vertexCount &&
+            vertexCount > 0)
+            written++;
+        else if (!firstFailure[0])
+            memcpy(firstFailure, statusText, sizeof firstFailure);
+    }
+    if (written < PoseSetSize)
+        ShowStatusNow("%d of %d pose files not saved: %s", PoseSetSize - written, (int)PoseSetSize,
+                      firstFailure);
+    return written;
+}
+
+bool GetModelChosen(const char* name)
+{
+    int result = ModelNotLoaded;
+    if (name && name[0]) result = LoadModel(name);
+    // The edge list is rebuilt whether or not a file was loaded; keep the
+    // status line's news about the load, which matters more than the count.
+    char kept[StatusTextSize];
+    memcpy(kept, statusText, sizeof kept);
+    BuildEdgeList();
+    if (strncmp(kept, "Can't", 5) == 0) ShowStatusNow("%s", kept);
+    if (vertexCount > 0) memcpy(undoCopy.data(), DisplaySlot(), sizeof(Vec3f) * (size_t)vertexCount);
+    return result == ModelBaseLoaded;
+}
+
+bool GetPosesChosen(const char* name)
+{
+    if (!name || !name[0]) return false;
+    snprintf(posePath, sizeof posePath, "%s", name);
+    if (vertexCount == 0) {
+        ShowStatusNow("No model loaded: load a model before its poses");
+        return false;
+    }
+    LoadPoseSet(name);
+    return true;
+}
+
+bool PutPosesChosen(const char* name)
+{
+    if (name && name[0]) SavePoseSet(name);
+    return false;
+}
