@@ -1,17 +1,465 @@
-// Placeholder bodies: the view is being built; these keep the window linking.
+// The 3D view: the head drawn in the view rectangle at the left of the
+// window, filled and lit or as a thinned wireframe, under a fixed orthographic
+// projection; the rotation drag, the zoom commands and the surface panel.
+//
+// A vertex p is drawn at (p + viewCentre) * viewScale under the rotation
+// Rx(pitch) Ry(yaw) Rz(roll). The rotation is the model-view matrix the edit
+// tools read back; the scale and the translation are multiplied onto it only
+// while the mesh is drawn, so the vertex arrays point straight at the display
+// slot and the normals array, and nothing is copied per vertex.
 #include "mesh/view.h"
 
-// The view state is defined in view_fit.cpp (core library).
+#include <GL/gl.h>
 
-void SetupView() {}
-void DrawView() {}
-void DrawViewPlain() {}
-void ZoomToFit() {}
-void DrawSurfacePanel() {}
-void SurfacePanelClick() {}
-void RotationPress() {}
-void RotationDrag() {}
-void RotationRelease() {}
-void ToggleSolidCommand() {}
-void ZoomSelectCommand() {}
-void ZoomExtentsCommand() {}
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "draw/boxes.h"
+#include "draw/buffers.h"
+#include "draw/menu.h"
+#include "draw/primitives.h"
+#include "draw/status.h"
+#include "mesh/mesh_store.h"
+#include "mesh/view_fit.h"
+#include "shell/input.h"
+#include "tools/deform_tools.h"
+
+#ifndef GL_RESCALE_NORMAL
+#define GL_RESCALE_NORMAL 0x803A
+#endif
+
+enum { ViewX0 = 97, ViewX1 = 750, ViewY0 = 253, ViewY1 = 955 };
+
+// ---------------------------------------------------------------------------
+// Per-draw scratch: grown when a larger model needs it, never shrunk, so a
+// draw allocates nothing once the first one has run.
+
+static std::vector<GLuint> whiteTriangles;   // fans of white faces
+static std::vector<GLuint> tealTriangles;    // fans of locked faces
+struct TintVertex { Vec3f position; Vec3f normal; uint8_t colour[4]; };
+static std::vector<TintVertex> tintTriangles;   // tinted faces, one colour each
+struct LineVertex { Vec3f position; uint8_t colour[4]; };
+static std::vector<LineVertex> lineVertices;
+
+// Surface state of a face; an index outside the table counts as editable.
+static inline int32_t FaceState(int32_t f)
+{
+    const int32_t s = faceSurface[f];
+    return s >= 0 && s < MaxGroups ? surfaceState[s] : SurfaceEditable;
+}
+
+static inline bool Playing()
+{
+    return AppMode == ModePlayForward || AppMode == ModePlayBackward;
+}
+
+// Appends the fan (v0, vk, vk+1) of face f: the triangles OpenGL draws for a
+// convex polygon.
+static void AppendFan(std::vector<GLuint>& out, int32_t f)
+{
+    const int32_t* v = faceIndices.data() + faceStart[f];
+    const int32_t n = faceEnd[f] - faceStart[f];
+    for (int32_t k = 1; k + 1 < n; k++) {
+        out.push_back((GLuint)v[0]);
+        out.push_back((GLuint)v[k]);
+        out.push_back((GLuint)v[k + 1]);
+    }
+}
+
+static void AppendTintedFan(int32_t f, const uint8_t colour[3])
+{
+    const int32_t* v = faceIndices.data() + faceStart[f];
+    const int32_t n = faceEnd[f] - faceStart[f];
+    const Vec3f* p = DisplaySlot();
+    for (int32_t k = 1; k + 1 < n; k++) {
+        for (int32_t c : {v[0], v[k], v[k + 1]})
+            tintTriangles.push_back({p[c], vertexNormals[c], {colour[0], colour[1], colour[2], 255}});
+    }
+}
+
+static void MarkFaceDrawn(int32_t f)
+{
+    for (int32_t i = faceStart[f]; i < faceEnd[f]; i++)
+        vertexDrawn[faceIndices[i]] = 1;
+}
+
+static void LoadViewRotation()
+{
+    ModelviewMode(0);
+    glLoadIdentity();
+    Rotate(viewPitch, 'x');
+    Rotate(viewYaw, 'y');
+    Rotate(viewRoll, 'z');
+}
+
+// Scale and translation of the model onto the view, on top of the rotation.
+static void PushModelTransform()
+{
+    glPushMatrix();
+    glScalef(viewScale, viewScale, viewScale);
+    glTranslatef(viewCentre.x, viewCentre.y, viewCentre.z);
+}
+
+static void ClearView()
+{
+    DrawToBack();
+    SetColour(100, 100, 102);
+    SetDepthTest(0);
+    ClearColourBuffer();
+}
+
+// Lighting, depth and (optionally) culling for the filled faces. The normals
+// are unit vectors; the uniform scale of the model transform is undone for
+// them by GL_RESCALE_NORMAL so the shading matches a rotation-only matrix.
+static void BeginSolid(bool cull)
+{
+    SetDither(1);
+    LightingOn();
+    SetDepthTest(1);
+    ClearDepthBuffer();
+    if (cull)
+        glEnable(GL_CULL_FACE);
+    glEnable(GL_RESCALE_NORMAL);
+}
+
+static void EndSolid()
+{
+    glDisable(GL_RESCALE_NORMAL);
+    SetDepthTest(0);
+    glDisable(GL_CULL_FACE);
+}
+
+// Draws index lists over the display slot and its normals.
+static void DrawIndexedFaces(const std::vector<GLuint>& triangles)
+{
+    if (triangles.empty())
+        return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(Vec3f), DisplaySlot());
+    glNormalPointer(GL_FLOAT, sizeof(Vec3f), vertexNormals.data());
+    glDrawElements(GL_TRIANGLES, (GLsizei)triangles.size(), GL_UNSIGNED_INT, triangles.data());
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// ---------------------------------------------------------------------------
+
+void SetupView()
+{
+    SetViewRegion(ViewX0, ViewX1, ViewY0, ViewY1);
+    SetOrthoProjection(-1, 1, -1, 1, -2, 2);
+    circlePending = 1;
+}
+
+static void SolidPass()
+{
+    BeginSolid(true);
+    if (!Playing())
+        ComputeVertexNormals();
+    const bool tint = !Playing();
+    whiteTriangles.clear();
+    tealTriangles.clear();
+    tintTriangles.clear();
+    for (int32_t f = 0; f < faceCount; f++) {
+        const int32_t state = FaceState(f);
+        if (state == SurfaceHidden)
+            continue;
+        MarkFaceDrawn(f);
+        if (state == SurfaceLocked) {
+            AppendFan(tealTriangles, f);
+            continue;
+        }
+        const float w = faceEnd[f] > faceStart[f] ? selectionWeight[faceIndices[faceStart[f]]] : 0.0f;
+        if (!tint || w == 0.0f) {
+            AppendFan(whiteTriangles, f);
+            continue;
+        }
+        const float b = 255.0f - 255.0f * w;
+        const uint8_t colour[3] = {(uint8_t)std::clamp((int)(b + 228.0f * w), 0, 255),
+                                   (uint8_t)std::clamp((int)(b + 168.0f * w), 0, 255),
+                                   (uint8_t)std::clamp((int)(b + 128.0f * w), 0, 255)};
+        AppendTintedFan(f, colour);
+    }
+    PushModelTransform();
+    SetColour(255, 255, 255);
+    DrawIndexedFaces(whiteTriangles);
+    if (!tealTriangles.empty()) {
+        SetColour(0, 150, 160);
+        DrawIndexedFaces(tealTriangles);
+    }
+    if (!tintTriangles.empty()) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(3, GL_FLOAT, sizeof(TintVertex), &tintTriangles[0].position);
+        glNormalPointer(GL_FLOAT, sizeof(TintVertex), &tintTriangles[0].normal);
+        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(TintVertex), tintTriangles[0].colour);
+        glDrawArrays(GL_TRIANGLES, 0, (GLsizei)tintTriangles.size());
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+    glPopMatrix();
+    EndSolid();
+}
+
+static void WireframePass()
+{
+    SetDepthTest(0);
+    LightingOff();
+    const int32_t step = WireframeStep(visibleEdgeCount);
+    const Vec3f* p = DisplaySlot();
+    lineVertices.clear();
+    for (int32_t e = 0; e < edgeCount; e += step) {
+        const int32_t state = FaceState(edgeFace[e]);
+        if (state == SurfaceHidden)
+            continue;
+        const int32_t a = edgeLow[e], b = edgeHigh[e];
+        vertexDrawn[a] = 1;
+        vertexDrawn[b] = 1;
+        uint8_t r = 220, g = 220, bl = 220;
+        if (state == SurfaceLocked)
+            r = 0, g = 150, bl = 160;
+        else if (selectionWeight[a] != 0.0f)
+            r = 228, g = 168, bl = 128;
+        lineVertices.push_back({p[a], {r, g, bl, 255}});
+        lineVertices.push_back({p[b], {r, g, bl, 255}});
+    }
+    if (lineVertices.empty())
+        return;
+    PushModelTransform();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(LineVertex), &lineVertices[0].position);
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(LineVertex), lineVertices[0].colour);
+    glDrawArrays(GL_LINES, 0, (GLsizei)lineVertices.size());
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glPopMatrix();
+    // The colour array leaves the current colour at the last line's.
+    const LineVertex& last = lineVertices.back();
+    SetColour(last.colour[0], last.colour[1], last.colour[2]);
+}
+
+void DrawView()
+{
+    ClearView();
+    std::fill(vertexDrawn.begin(), vertexDrawn.begin() + std::min<size_t>(vertexCount, vertexDrawn.size()), 0);
+    LoadViewRotation();
+    if (AppMode != ModeIdle && solidPreference == 1)
+        solidView = 1;
+    const bool sculpting = AppMode == ModeSelectCircle || AppMode == ModeDeform;
+    if (!sculpting && solidView == 1 && vertexCount > 0)
+        SolidPass();
+    if (vertexCount > 0 && (solidView == 0 || sculpting))
+        WireframePass();
+    ReadModelview(viewMatrix);
+    InvertMatrix(viewMatrix, viewInverse);
+    ResetOverlay();
+    if (AppMode == ModeSelectCircle && InputQuery(InputBothButtons) == 1 && circlePending == 1) {
+        SetScissorRegion(ViewX0, ViewX1, ViewY0, ViewY1);
+        SetColour(155, 155, 255);
+        DrawCircle((int)SelectCentre[0], (int)SelectCentre[1], (int)SelectRadius);
+        ResetOverlay();
+        circlePending = 0;
+    }
+    if (suppressViewSwap != 1)
+        SwapFrame();
+}
+
+void DrawViewPlain()
+{
+    ClearView();
+    LoadViewRotation();
+    solidView = 1;
+    if (vertexCount <= 0)
+        return;
+    ComputeVertexNormals();
+    BeginSolid(false);
+    whiteTriangles.clear();
+    for (int32_t f = 0; f < faceCount; f++)
+        if (FaceState(f) != SurfaceHidden)
+            AppendFan(whiteTriangles, f);
+    PushModelTransform();
+    SetColour(155, 155, 155);
+    DrawIndexedFaces(whiteTriangles);
+    glPopMatrix();
+    EndSolid();
+}
+
+void ZoomToFit()
+{
+    const int32_t selectedOnly = InputQuery(InputZoomSelected) == 1;
+    // Nothing counted (nothing selected, every surface hidden) or a box
+    // without size leaves the framing as it is.
+    if (CountedBox(selectedOnly, &boundsMin, &boundsMax) > 0)
+        FitViewToBounds(boundsMin, boundsMax);
+}
+
+// ---------------------------------------------------------------------------
+// Rotation drag
+
+static int32_t dragX0, dragY0;
+static float dragYaw0, dragPitch0;
+
+void RotationPress()
+{
+    if (AppMode != ModeIdle || InputQuery(InputLeftButton) != 1)
+        return;
+    SampleMouse();
+    if (!MouseInRect(ViewX0, 250, ViewX1, ViewY1))
+        return;
+    solidView = 0;
+    SetupView();
+    dragX0 = sampledMouseX;
+    dragY0 = sampledMouseY;
+    dragYaw0 = (float)(int)viewYaw;
+    dragPitch0 = (float)(int)viewPitch;
+    AppMode = ModeRotateView;
+}
+
+void RotationDrag()
+{
+    if (AppMode != ModeRotateView || InputQuery(InputLeftButton) != 1)
+        return;
+    SampleMouse();
+    viewYaw = (float)((sampledMouseX - dragX0) * 0.4 + dragYaw0);
+    viewPitch = (float)(dragPitch0 - (sampledMouseY - dragY0) * 0.4);
+    SetupView();
+    visibleOnlyEval = 1;
+    solidView = 0;
+    DrawView();
+}
+
+void RotationRelease()
+{
+    if (AppMode != ModeRotateView || InputQuery(InputLeftButton) != 2)
+        return;
+    visibleOnlyEval = 0;
+    solidView = solidPreference;
+    SetupView();
+    AppMode = ModeIdle;
+    DrawView();
+    InputTable[InputLeftButton] = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing style and zoom commands
+
+void ToggleSolidCommand()
+{
+    solidPreference = solidView == 1 ? 0 : 1;
+    solidView = solidPreference;
+}
+
+void ToggleSolidKey()
+{
+    solidPreference = solidPreference == 1 ? 0 : 1;
+    solidView = solidPreference;
+    SetupView();
+    DrawView();
+}
+
+// Two draws with the view's own swap, so both buffers show the new framing.
+static void DrawViewTwice()
+{
+    const int32_t suppressed = suppressViewSwap;
+    suppressViewSwap = 0;
+    for (int i = 0; i < 2; i++) {
+        SetupView();
+        DrawView();
+    }
+    suppressViewSwap = suppressed;
+}
+
+void ZoomExtentsCommand()
+{
+    InputTable[InputZoomSelected] = 0;
+    ZoomToFit();
+    DrawViewTwice();
+}
+
+void ZoomSelectCommand()
+{
+    InputTable[InputZoomSelected] = 1;
+    ZoomToFit();
+    DrawViewTwice();
+    InputTable[InputZoomSelected] = 0;
+}
+
+void ZoomSelectKey()
+{
+    InputTable[InputZoomSelected] = 1;
+    ZoomToFit();
+    InputTable[InputZoomSelected] = 0;
+    DrawViewTwice();
+}
+
+// ---------------------------------------------------------------------------
+// Surface panel: a row of three squares per surface (editable, locked,
+// hidden) at the left edge, above the menu column.
+
+enum { SurfaceButtonSize = 18, SurfaceRowTop = 930, SurfaceRowPitch = 20 };
+
+int SurfacePanelRows()
+{
+    // Rows run downward from y 930; a row that would reach into the menu
+    // column below is not offered (it would cover the menu titles).
+    const int columnTop = MenuBar.originY + MenuBar.runningPosition;
+    int rows = 0;
+    while (rows < surfaceCount && rows < MaxGroups &&
+           SurfaceRowTop - SurfaceRowPitch * rows > columnTop + 2)
+        rows++;
+    return rows;
+}
+
+void SurfaceButtonRect(int s, int k, int* x0, int* y0)
+{
+    *x0 = 10 + 20 * k;
+    *y0 = SurfaceRowTop - SurfaceRowPitch * s;
+}
+
+void DrawSurfacePanel()
+{
+    ResetOverlay();
+    const int rows = SurfacePanelRows();
+    for (int s = 0; s < rows; s++)
+        for (int k = 0; k < 3; k++) {
+            int x, y;
+            SurfaceButtonRect(s, k, &x, &y);
+            const Vec3f p0 = {(float)x, (float)y, 0};
+            const Vec3f p1 = {(float)(x + SurfaceButtonSize), (float)(y + SurfaceButtonSize), 0};
+            if (surfaceState[s] == k)
+                DrawSunkenBox(p0, p1);
+            else
+                DrawRaisedBox(p0, p1);
+        }
+}
+
+void SurfacePanelClick()
+{
+    if (AppMode != ModeIdle || InputQuery(InputLeftButton) != 1)
+        return;
+    SampleMouse();
+    const int rows = SurfacePanelRows();
+    for (int s = 0; s < rows; s++)
+        for (int k = 0; k < 3; k++) {
+            int x, y;
+            SurfaceButtonRect(s, k, &x, &y);
+            if (!MouseInRect(x, y, x + SurfaceButtonSize, y + SurfaceButtonSize) || surfaceState[s] == k)
+                continue;
+            surfaceState[s] = k;
+            DrawSurfacePanel();
+            std::fill(vertexDrawn.begin(), vertexDrawn.begin() + std::min<size_t>(vertexCount, vertexDrawn.size()), 0);
+            ZoomToFit();
+            SetupView();
+            DrawView();
+            DrawSurfacePanel();
+            AssignVertexGroups();
+            CountVisibleEdges();
+            static const char* const names[] = {"editable", "locked", "hidden"};
+            ShowStatusNow("surface %s: %s", surfaceNames[s < MaxSurfaceNames ? s : 0], names[k]);
+        }
+}

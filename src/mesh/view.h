@@ -34,7 +34,16 @@ void RotationPress();
 void RotationDrag();
 void RotationRelease();
 
-// VIEW menu commands.
+// VIEW menu commands; the menu's repaint shows the new style afterwards.
 void ToggleSolidCommand();
 void ZoomSelectCommand();
 void ZoomExtentsCommand();
+// The keys: M flips the drawing style and draws at once; Space frames the
+// selected vertices.
+void ToggleSolidKey();
+void ZoomSelectKey();
+
+// The surface panel's geometry: rows offered (those above the menu column)
+// and the lower-left corner of surface s's button for state k.
+int SurfacePanelRows();
+void SurfaceButtonRect(int s, int k, int* x0, int* y0);
