@@ -5,6 +5,7 @@
 
 char statusText[StatusTextSize];
 void (*statusPainter)(const char* text) = nullptr;
+void (*statusLinePainter)(const char* text) = nullptr;
 int statusQuiet = 0;
 
 static void FormatStatus(const char* format, va_list args)
@@ -19,6 +20,8 @@ void ShowStatus(const char* format, ...)
     va_start(args, format);
     FormatStatus(format, args);
     va_end(args);
+    if (statusLinePainter)
+        statusLinePainter(statusText);
 }
 
 void ShowStatusNow(const char* format, ...)

@@ -13,7 +13,10 @@ extern void (*statusPainter)(const char* text);
 
 // Keeps the text (cut to 255 characters) and shows it at once.
 void ShowStatusNow(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Keeps the text for the next repaint of the status line without drawing it.
+// Set by the window: draws the status line into the current buffer only.
+extern void (*statusLinePainter)(const char* text);
+// Keeps the text for the next repaint of the status line; in the window it
+// also draws the line into the current buffer (statusLinePainter).
 void ShowStatus(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // When set, ShowStatusNow without a painter keeps quiet (tests, --quiet runs).
 extern int statusQuiet;

@@ -24,9 +24,10 @@ void PaintMessage();
 // OpenWindow creates the window and context, runs start-up and paints;
 // returns false when the window or context cannot be made.
 bool OpenWindow();
-// Takes one event (blocking when wait is true, else returns false at once
-// when the queue is empty), runs the loop's steps for it and dispatches it.
-// Returns false once the window has been closed (the quit message).
-bool PumpOneEvent(bool wait);
+// Takes one event (blocking when wait is true), runs the loop's steps for it
+// (the recording step, then the playing and preview ticks) and dispatches it.
+// A repaint request is answered once the queue is empty, as a paint message is.
+enum PumpResult { PumpEmpty = 0, PumpHandled = 1, PumpQuit = -1 };
+PumpResult PumpOneEvent(bool wait);
 // Shut-down: releases the context and closes the window.
 void CloseWindow();
