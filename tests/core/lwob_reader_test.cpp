@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/lwob_bytes.h"
+#include "formats/lwob_reader.h"
+
+namespace {
+
+const std::string Shared = std::string(TAVRIN_SHARED_FIXTURES) + "/lwob/";
+const std::string Own = std::string(TAVRIN_TEST_FIXTURES) + "/lwob/";
+
+struct SharedFile {
+    const char* name;
+    int points, polygons, maxVertices, surfaces;
+};
+
+// The counts of SOURCES.md, read there with an independent parser.
+const SharedFile SharedFiles[] = {
+    {"assimp_blue_cylindric_tex_z.lwo", 8, 6, 4, 1},
+    {"assimp_concave_polygon.lwo", 64, 1, 66, 1},
+    {"assimp_format_detection.lwo", 24, 1, 24, 1},
+    {"assimp_quickdraw_laserbeam.lwo", 2424, 2402, 24, 1},
+    {"assimp_sphere_gloss_10pc.lwo", 266, 288, 4, 1},
+    {"assimp_sphere_gloss_50pc.lwo", 266, 288, 4, 1},
+    {"blenderlwo_box0_5.lwo", 8, 6, 4, 1},
+    {"blenderlwo_box1_5.lwo", 8, 6, 4, 6},
+    {"blenderlwo_box3_uv_layers.lwo", 798, 864, 4, 1},
+    {"java3d_greenball.lwo", 266, 528, 3, 1},
+    {"java3d_redcone.lwo", 26, 48, 3, 1},
+};
+
+TEST(LwobReader, EverySharedSampleLoadsWithItsCounts)
+{
+    for (const SharedFile& file : SharedFiles) {
+        SCOPED_TRACE(file.name);
+        LwobObject* object = objectLoader.Load((Shared + file.name).c_str());
+        ASSERT_NE(object, nullptr) << objectLoadError;
+        EXPECT_STREQ(objectLoadError, "");
+        EXPECT_EQ(objectLoader.PointCount(object), file.points);
+        EXPECT_EQ(objectLoader.PolygonCount(object), file.polygons);
+        EXPECT_EQ(objectLoader.SurfaceCount(object), file.surfaces);
+        int maxVertices = 0;
+        for (int f = 0; f < file.polygons; f++) {
+            const LwobPolygon* polygon = objectLoader.PolygonAt(object, f);
+            maxVertices = std::max(maxVertices, (int)polygon->vertexCount);
+            EXPECT_GE(polygon->surface, 1);
+            for (int k = 0; k < polygon->vertexCount; k++) ASSERT_LT(polygon->indices[k], file.points);
+        }
+        EXPECT_EQ(maxVertices, file.maxVertices);
+        // Every sample has one SURF chunk per surface name.
+        for (int s = 0; s < file.surfaces; s++) EXPECT_GT(objectLoader.SurfaceAt(object, s)->bodySize, 0);
+        objectLoader.Release(object);
+    }
+}
+
+TEST(LwobReader, SurfaceNamesPaddedBothWaysInTheirOrder)
+{
+    LwobObject* object = objectLoader.Load((Shared + "blenderlwo_box1_5.lwo").c_str());
+    ASSERT_NE(object, nullptr);
+    const char* names[] = {"Bottom", "Back", "Right", "Front", "Left", "Top"};
+    for (int s = 0; s < 6; s++) EXPECT_EQ(objectLoader.SurfaceAt(object, s)->name, names[s]);
+    objectLoader.Release(object);
+
+    object = objectLoader.Load((Shared + "assimp_quickdraw_laserbeam.lwo").c_str());
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(objectLoader.SurfaceAt(object, 0)->name, "Laser : Blue");
+    objectLoader.Release(object);
+}
+
+TEST(LwobReader, DetailPolygonsAreDroppedAndTheNextPolygonReadRight)
+{
+    LwobObject* object = objectLoader.Load((Own + "details.lwo").c_str());
+    ASSERT_NE(object, nullptr) << objectLoadError;
+    ASSERT_EQ(object->polygonCount, 3);
+    EXPECT_EQ(object->detailPolygonCount, 2);
+    const LwobPolygon* first = objectLoader.PolygonAt(object, 0);
+    EXPECT_EQ(first->vertexCount, 4);
+    EXPECT_EQ(first->surface, 3);   // -3 announced the details
+    const LwobPolygon* second = objectLoader.PolygonAt(object, 1);
+    ASSERT_EQ(second->vertexCount, 3);
+    EXPECT_EQ(second->indices[0], 0);
+    EXPECT_EQ(second->indices[2], 4);
+    EXPECT_EQ(second->surface, 2);
+    EXPECT_EQ(objectLoader.PolygonAt(object, 2)->surface, 0);   // kept as the file says
+    objectLoader.Release(object);
+}
+
+TEST(LwobReader, SurfTakesTheChunkOfExactlyItsNameWhateverTheOrder)
+{
+    // SRFS: "Lip" (4 bytes with NUL), "Skin" (6 with NUL and pad), "Eyes".
+    // SURF chunks in the order Skin, "Lips" (longer, must not match Lip), Lip.
+    LwobObject* object = objectLoader.Load((Own + "details.lwo").c_str());
+    ASSERT_NE(object, nullptr) << objectLoadError;
+    ASSERT_EQ(object->surfaceCount, 3);
+    const LwobSurface* lip = objectLoader.SurfaceAt(object, 0);
+    const LwobSurface* skin = objectLoader.SurfaceAt(object, 1);
+    const LwobSurface* eyes = objectLoader.SurfaceAt(object, 2);
+    EXPECT_EQ(lip->name, "Lip");
+    EXPECT_EQ(skin->name, "Skin");
+    EXPECT_EQ(eyes->name, "Eyes");
+    EXPECT_EQ(lip->body, (Bytes{'F', 'L', 'A', 'G', 0, 2, 0, 1}));
+    EXPECT_EQ(skin->body, (Bytes{'C', 'O', 'L', 'R', 0, 4, 0xff, 0, 0, 0}));
+    EXPECT_EQ(eyes->bodySize, 0);
+    EXPECT_TRUE(eyes->body.empty());
+    objectLoader.Release(object);
+}
+
+TEST(LwobReader, QueriesTakeTheIndexModulo65536)
+{
+    LwobObject* object = objectLoader.Load((Own + "details.lwo").c_str());
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(objectLoader.PointAt(object, 65536), objectLoader.PointAt(object, 0));
+    EXPECT_EQ(objectLoader.PointAt(object, 65536 + 4)->z, 2.0f);
+    EXPECT_EQ(objectLoader.PointAt(object, 5), nullptr);
+    EXPECT_EQ(objectLoader.PolygonAt(object, 3), nullptr);
+    EXPECT_EQ(objectLoader.SurfaceAt(object, 65539), nullptr);
+    EXPECT_EQ(objectLoader.SurfaceAt(object, 65538)->name, "Eyes");
+    objectLoader.Release(object);
+}
+
+struct Refusal {
+    const char* what;
+    Bytes bytes;
+    const char* reason;
+};
+
+TEST(LwobReader, BadFilesAreRefusedWithTheirReason)
+{
+    const Bytes square = Points({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    Bytes bigPolygon;
+    PutU16(bigPolygon, 4001);
+    const Refusal cases[] = {
+        {"empty", {}, "empty file"},
+        {"LWO2", Form({Chunk("PNTS", square)}, "LWO2"), "not an LWOB object"},
+        {"short head", Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'L', 'W'}, "not an LWOB object"},
+        {"chunk past the end", Form({Chunk("PNTS", square), Bytes{'P', 'O', 'L', 'S', 0, 0, 1, 0, 0, 3}}),
+         "file ends inside the POLS chunk"},
+        {"half a chunk header", Form({Chunk("PNTS", square), Bytes{'P', 'O'}}), "file ends inside a chunk header"},
+        {"polygon past POLS", Form({Chunk("PNTS", square), Chunk("POLS", Bytes{0, 4, 0, 0, 0, 1}),
+                                    Chunk("SRFS", Names({"A"}))}),
+         "polygon 1 runs past the end of the POLS chunk"},
+        {"details past POLS", Form({Chunk("PNTS", square), Chunk("POLS", Polygon({0, 1, 2}, -1) + Bytes{0, 2, 0, 1})}),
+         "the detail list of polygon 1 runs past the end of the POLS chunk"},
+        {"index at the point count", Form({Chunk("PNTS", square), Chunk("POLS", Polygon({0, 1, 2}, 1) + Polygon({2, 3}, 1))}),
+         "polygon 2 uses point 3 of an object with 3 points"},
+        {"POLS before PNTS, index checked all the same", Form({Chunk("POLS", Polygon({0, 3}, 1)), Chunk("PNTS", square)}),
+         "polygon 1 uses point 3 of an object with 3 points"},
+        {"name without NUL", Form({Chunk("SRFS", Names({"Skin"}) + Bytes{'E', 'y', 'e', 's'})}),
+         "surface name 2 in SRFS has no end"},
+        {"name too long", Form({Chunk("SRFS", Names({std::string(84, 'x')}))}), "surface name 1 is longer than 83 characters"},
+        {"PNTS not whole points", Form({Chunk("PNTS", Bytes(14, 0))}), "the PNTS chunk ends inside a point"},
+        {"too many points", Form({Chunk("PNTS", Bytes(12 * 65536, 0))}), "65536 points, more than 65535"},
+        {"polygon too large", Form({Chunk("PNTS", square), Chunk("POLS", bigPolygon)}),
+         "polygon 1 has 4001 vertices, more than 4000"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        char why[200] = "unchanged";
+        LwobObject* object = LwobParse(c.bytes.data(), c.bytes.size(), why, sizeof why);
+        EXPECT_EQ(object, nullptr);
+        EXPECT_STREQ(why, c.reason);
+        LwobRelease(object);
+    }
+}
+
+TEST(LwobReader, RealFilesThatMustBeRefused)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        {Shared + "invalid/assimp_empty_0_bytes.lwo", "empty file"},
+        {Shared + "invalid/assimp_simple_cube_lwo2_not_lwob.lwo", "not an LWOB object"},
+        {Own + "truncated_pols.lwo", "file ends inside the POLS chunk"},
+        {Own + "index_out_of_range.lwo", "polygon 1 uses point 5 of an object with 5 points"},
+        {Own + "name_without_nul.lwo", "surface name 1 in SRFS has no end"},
+        {Own + "no-such-file.lwo", "No such file or directory"},
+        {Own, "Is a directory"},
+    };
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(objectLoader.Load(path.c_str()), nullptr);
+        EXPECT_STREQ(objectLoadError, reason);
+    }
+}
+
+TEST(LwobReader, ChunkWalkFollowsTheFormSizeAndMissingChunksGiveEmptyLists)
+{
+    // A FORM size that stops before trailing bytes: they are not read.
+    Bytes bytes = Form({Chunk("SRFS", Names({"Skin"}))}) + Bytes{'P', 'N', 'T', 'S', 0xff, 0xff, 0xff, 0xff};
+    LwobObject* object = LwobParse(bytes.data(), bytes.size(), nullptr, 0);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->chunks.size(), 1u);
+    EXPECT_EQ(object->pointCount, 0);
+    EXPECT_EQ(object->polygonCount, 0);
+    EXPECT_EQ(object->surfaceCount, 1);
+    LwobRelease(object);
+
+    // A FORM size beyond the end of the file: the walk stops where the file does.
+    bytes = Form({Chunk("PNTS", Points({{1, 2, 3}}))});
+    bytes[7] += 100;
+    object = LwobParse(bytes.data(), bytes.size(), nullptr, 0);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->pointCount, 1);
+    EXPECT_EQ(object->points[0].y, 2.0f);
+    LwobRelease(object);
+
+    // A later PNTS replaces an earlier one; unknown chunks are skipped.
+    bytes = Form({Chunk("PNTS", Points({{1, 2, 3}})), Chunk("CRAP", Bytes(6, 7)), Chunk("PNTS", Points({{4, 5, 6}, {7, 8, 9}}))});
+    object = LwobParse(bytes.data(), bytes.size(), nullptr, 0);
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(object->pointCount, 2);
+    EXPECT_EQ(object->points[1].z, 9.0f);
+    LwobRelease(object);
+}
+
+// Every cut of a valid file and every single-byte change either loads or is
+// refused with a reason; nothing is read outside the buffer (the sanitizer
+// build checks that part).
+TEST(LwobReader, DamagedCopiesNeverCrash)
+{
+    const Bytes good = ReadBytes(Own + "details.lwo");
+    ASSERT_FALSE(good.empty());
+    for (size_t cut = 0; cut < good.size(); cut++) {
+        Bytes bytes(good.begin(), good.begin() + cut);
+        char why[200] = "";
+        LwobObject* object = LwobParse(bytes.data(), bytes.size(), why, sizeof why);
+        if (!object) {
+            EXPECT_STRNE(why, "") << "cut at " << cut;
+        }
+        LwobRelease(object);
+    }
+    for (size_t at = 0; at < good.size(); at++)
+        for (uint8_t value : {0x00, 0x7f, 0x80, 0xff}) {
+            Bytes bytes = good;
+            bytes[at] = value;
+            char why[200] = "";
+            LwobObject* object = LwobParse(bytes.data(), bytes.size(), why, sizeof why);
+            if (!object) {
+                EXPECT_STRNE(why, "") << "byte " << at;
+            }
+            LwobRelease(object);
+        }
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/lwob_bytes.h"
+#include "draw/status.h"
+#include "formats/lwob_reader.h"
+#include "formats/template_file.h"
+#include "formats/template_writer.h"
+
+namespace {
+
+const std::string Shared = std::string(TAVRIN_SHARED_FIXTURES) + "/lwob/";
+
+class TemplateWriter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        statusQuiet = 1;
+        folder = MakeTempFolder();
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    // Copies a shared sample into the folder as the template.
+    std::string TemplateFrom(const char* sample)
+    {
+        const std::string path = folder + "/template.lwo";
+        EXPECT_TRUE(WriteBytes(path, ReadBytes(Shared + sample)));
+        return path;
+    }
+
+    std::string folder;
+};
+
+// Where the PNTS data of an LWOB file lies: [first, first + size).
+std::pair<size_t, size_t> PntsData(const Bytes& bytes)
+{
+    char why[200];
+    LwobObject* object = LwobParse(bytes.data(), bytes.size(), why, sizeof why);
+    EXPECT_NE(object, nullptr) << why;
+    std::pair<size_t, size_t> range{0, 0};
+    for (const LwobChunk& chunk : object->chunks)
+        if (!strcmp(chunk.id, "PNTS")) range = {chunk.dataPosition, chunk.size};
+    LwobRelease(object);
+    return range;
+}
+
+TEST_F(TemplateWriter, RoundTripChangesOnlyThePointData)
+{
+    // The laser beam puts PNTS first; the blue box puts SRFS first and has one SURF.
+    for (const char* sample : {"assimp_quickdraw_laserbeam.lwo", "blenderlwo_box1_5.lwo"}) {
+        SCOPED_TRACE(sample);
+        const std::string templatePath = TemplateFrom(sample);
+        LwobObject* base = LwobLoad(templatePath.c_str());
+        ASSERT_NE(base, nullptr);
+        std::vector<Vec3f> moved = base->points;
+        for (size_t i = 0; i < moved.size(); i++) moved[i] = {moved[i].x + 1.5f, moved[i].y * 2, -(float)i};
+        const std::string out = folder + "/moved.lwo";
+        ASSERT_EQ(WriteLwobFromTemplate(templatePath.c_str(), out.c_str(), base->pointCount, moved.data()),
+                  base->pointCount);
+
+        LwobObject* back = LwobLoad(out.c_str());
+        ASSERT_NE(back, nullptr) << objectLoadError;
+        ASSERT_EQ(back->pointCount, base->pointCount);
+        for (int i = 0; i < back->pointCount; i++) {
+            EXPECT_EQ(back->points[i].x, moved[i].x);
+            EXPECT_EQ(back->points[i].y, moved[i].y);
+            EXPECT_EQ(back->points[i].z, moved[i].z);
+        }
+        EXPECT_EQ(back->polygonCount, base->polygonCount);
+
+        const Bytes before = ReadBytes(templatePath), after = ReadBytes(out);
+        ASSERT_EQ(after.size(), before.size());
+        const auto [first, size] = PntsData(before);
+        EXPECT_TRUE(std::equal(before.begin(), before.begin() + first, after.begin()));
+        EXPECT_TRUE(std::equal(before.begin() + first + size, before.end(), after.begin() + first + size));
+        LwobRelease(base);
+        LwobRelease(back);
+    }
+    // The temporary file was renamed away: only the template and the output remain.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
+}
+
+TEST_F(TemplateWriter, PointsAreBigEndianFloatsAndALastPntsEndsTheFile)
+{
+    // An odd chunk of 1234 bytes before PNTS is copied as it is.
+    const std::string templatePath = folder + "/t.lwo";
+    Bytes junk(1234);
+    for (size_t i = 0; i < junk.size(); i++) junk[i] = (uint8_t)(i * 7);
+    ASSERT_TRUE(WriteBytes(templatePath, Form({Chunk("JUNK", junk), Chunk("PNTS", Points({{0, 0, 0}}))})));
+    const Vec3f point = {1.0f, 2.0f, 3.0f};
+    const std::string out = folder + "/out.lwo";
+    ASSERT_EQ(WriteLwobFromTemplate(templatePath.c_str(), out.c_str(), 1, &point), 1);
+    const Bytes bytes = ReadBytes(out);
+    const Bytes tail(bytes.end() - 12, bytes.end());
+    EXPECT_EQ(tail, (Bytes{0x3f, 0x80, 0, 0, 0x40, 0, 0, 0, 0x40, 0x40, 0, 0}));
+    const Bytes before = ReadBytes(templatePath);
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.end() - 12), Bytes(before.begin(), before.end() - 12));
+}
+
+TEST_F(TemplateWriter, RefusesToWriteOverTheTemplateUnderAnySpelling)
+{
+    const std::string templatePath = TemplateFrom("blenderlwo_box0_5.lwo");
+    const Bytes original = ReadBytes(templatePath);
+    ASSERT_EQ(symlink(templatePath.c_str(), (folder + "/link.lwo").c_str()), 0);
+    ASSERT_EQ(link(templatePath.c_str(), (folder + "/hard.lwo").c_str()), 0);
+    mkdir((folder + "/sub").c_str(), 0700);
+    const Vec3f points[8] = {};
+    for (const std::string& spelling :
+         {templatePath, folder + "//template.lwo", folder + "/./template.lwo", folder + "/sub/../template.lwo",
+          folder + "/link.lwo", folder + "/hard.lwo"}) {
+        SCOPED_TRACE(spelling);
+        statusText[0] = 0;
+        EXPECT_EQ(WriteLwobFromTemplate(templatePath.c_str(), spelling.c_str(), 8, points), 0);
+        EXPECT_STREQ(statusText, "Can't save over base model");
+        EXPECT_EQ(ReadBytes(templatePath), original);
+    }
+}
+
+TEST_F(TemplateWriter, ATemplateOfAnotherModelOrNoneWritesNothing)
+{
+    const std::string templatePath = TemplateFrom("blenderlwo_box0_5.lwo");   // 8 points
+    const std::string out = folder + "/out.lwo";
+    const Vec3f points[9] = {};
+    EXPECT_EQ(WriteLwobFromTemplate(templatePath.c_str(), out.c_str(), 9, points), 0);
+    EXPECT_EQ(std::string(statusText), "Can't save " + out + ": the template holds 8 points, not 9");
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    EXPECT_EQ(WriteLwobFromTemplate((folder + "/none.lwo").c_str(), out.c_str(), 8, points), 0);
+    EXPECT_NE(strstr(statusText, "No such file or directory"), nullptr) << statusText;
+    EXPECT_EQ(WriteLwobFromTemplate("", out.c_str(), 8, points), 0);
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    // An output in a folder that does not exist: refused with the reason, and
+    // an existing file under the output name is never left half written.
+    EXPECT_EQ(WriteLwobFromTemplate(templatePath.c_str(), (folder + "/no/out.lwo").c_str(), 8, points), 0);
+    EXPECT_NE(strstr(statusText, "No such file or directory"), nullptr) << statusText;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
+class TemplateFile : public TemplateWriter {
+protected:
+    void SetUp() override
+    {
+        TemplateWriter::SetUp();
+        const char* old = getenv("XDG_CACHE_HOME");
+        hadCache = old != nullptr;
+        if (old) oldCache = old;
+        setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (hadCache) setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
+        else unsetenv("XDG_CACHE_HOME");
+        TemplateWriter::TearDown();
+    }
+    bool hadCache = false;
+    std::string oldCache;
+};
+
+TEST_F(TemplateFile, CopyLandsInAPrivateFolderOfTheUserCache)
+{
+    const Bytes bytes = ReadBytes(Shared + "java3d_redcone.lwo");
+    char path[256], why[200];
+    ASSERT_TRUE(WriteTemplateFile(bytes.data(), bytes.size(), path, sizeof path, why, sizeof why)) << why;
+    EXPECT_EQ(std::string(path), folder + "/cache/tavrin/template.lwo");
+    EXPECT_EQ(ReadBytes(path), bytes);
+    struct stat st;
+    ASSERT_EQ(lstat((folder + "/cache/tavrin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // A second copy replaces the first and leaves no temporary file behind.
+    ASSERT_TRUE(WriteTemplateFile(bytes.data(), 100, path, sizeof path, why, sizeof why));
+    EXPECT_EQ(ReadBytes(path).size(), 100u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder + "/cache/tavrin"), {}), 1);
+
+    // A relative XDG_CACHE_HOME is not used: the copy goes to ~/.cache.
+    setenv("XDG_CACHE_HOME", "relative", 1);
+    const char* home = getenv("HOME");
+    const std::string oldHome = home ? home : "";
+    setenv("HOME", (folder + "/home").c_str(), 1);
+    ASSERT_TRUE(TemplateFilePath(path, sizeof path, why, sizeof why));
+    EXPECT_EQ(std::string(path), folder + "/home/.cache/tavrin/template.lwo");
+    if (home) setenv("HOME", oldHome.c_str(), 1);
+    else unsetenv("HOME");
+}
+
+TEST_F(TemplateFile, NoSymbolicLinkIsFollowed)
+{
+    const Bytes bytes = {1, 2, 3, 4};
+    char path[256], why[200];
+    // The template's name is a link to someone's file: the link is replaced,
+    // the file it points to stays as it was.
+    mkdir((folder + "/cache").c_str(), 0700);
+    mkdir((folder + "/cache/tavrin").c_str(), 0700);
+    ASSERT_TRUE(WriteBytes(folder + "/victim", Bytes{9, 9}));
+    ASSERT_EQ(symlink((folder + "/victim").c_str(), (folder + "/cache/tavrin/template.lwo").c_str()), 0);
+    ASSERT_TRUE(WriteTemplateFile(bytes.data(), bytes.size(), path, sizeof path, why, sizeof why)) << why;
+    EXPECT_EQ(ReadBytes(folder + "/victim"), (Bytes{9, 9}));
+    EXPECT_EQ(ReadBytes(path), bytes);
+
+    // The folder itself is a link: refused.
+    std::filesystem::remove_all(folder + "/cache/tavrin");
+    mkdir((folder + "/elsewhere").c_str(), 0700);
+    ASSERT_EQ(symlink((folder + "/elsewhere").c_str(), (folder + "/cache/tavrin").c_str()), 0);
+    EXPECT_FALSE(WriteTemplateFile(bytes.data(), bytes.size(), path, sizeof path, why, sizeof why));
+    EXPECT_NE(strstr(why, "not a folder of its own"), nullptr) << why;
+    EXPECT_TRUE(std::filesystem::is_empty(folder + "/elsewhere"));
+}
+
+}  // namespace
