@@ -197,14 +197,14 @@ int32_t SavePoseSet(const char* fileName)
 
 bool GetModelChosen(const char* name)
 {
-    int result = ModelNotLoaded;
-    if (name && name[0]) result = LoadModel(name);
-    // The edge list is rebuilt whether or not a file was loaded; keep the
-    // status line's news about the load, which matters more than the count.
+    const bool chosen = name && name[0];
+    const int result = chosen ? LoadModel(name) : ModelNotLoaded;
+    // The edge list is rebuilt whether or not a file was loaded; a reason for
+    // failure matters more than the count, so it stays on the status line.
     char kept[StatusTextSize];
     memcpy(kept, statusText, sizeof kept);
     BuildEdgeList();
-    if (strncmp(kept, "Can't", 5) == 0) ShowStatusNow("%s", kept);
+    if (chosen && strncmp(kept, "Can't", 5) == 0) ShowStatusNow("%s", kept);
     if (vertexCount > 0) memcpy(undoCopy.data(), DisplaySlot(), sizeof(Vec3f) * (size_t)vertexCount);
     return result == ModelBaseLoaded;
 }

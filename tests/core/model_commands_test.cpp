@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/lwob_bytes.h"
+#include "draw/status.h"
+#include "formats/lwob_reader.h"
+#include "formats/model_commands.h"
+#include "mesh/mesh_store.h"
+#include "mesh/view_fit.h"
+
+namespace {
+
+const std::string Own = std::string(TAVRIN_TEST_FIXTURES) + "/lwob/";
+const std::string Shared = std::string(TAVRIN_SHARED_FIXTURES) + "/lwob/";
+
+std::vector<std::string> shown;
+void KeepStatus(const char* text) { shown.push_back(text); }
+
+// Five points like details.lwo, each moved by d along x.
+Bytes Shape(float d, int pointCount = 5)
+{
+    std::vector<Vec3f> points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5f, 0.5f, 2}};
+    points.resize((size_t)pointCount, Vec3f{9, 9, 9});
+    for (Vec3f& p : points) p.x += d;
+    return Form({Chunk("SRFS", Names({"Skin"})), Chunk("PNTS", Points(points)),
+                 Chunk("POLS", pointCount >= 4 ? Polygon({0, 1, 2, 3}, 1) : Polygon({0, 1}, 1))});
+}
+
+class ModelCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        statusQuiet = 1;
+        statusPainter = KeepStatus;
+        shown.clear();
+        folder = MakeTempFolder();
+        ASSERT_FALSE(folder.empty());
+        const char* old = getenv("XDG_CACHE_HOME");
+        hadCache = old != nullptr;
+        if (old) oldCache = old;
+        setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
+        // The store as start-up leaves it.
+        FreeMeshStore();
+        AllocateMeshStore(1000, 1000);
+        vertexCount = faceCount = surfaceCount = faceIndexCount = 0;
+        edgeCount = -1;
+        templatePath[0] = posePath[0] = 0;
+        for (int32_t& g : groupAnimated) g = 0;
+        for (int32_t& s : surfaceState) s = SurfaceEditable;
+        viewScale = 0.5f;
+        viewCentre = {0, 0, 0};
+    }
+    void TearDown() override
+    {
+        statusPainter = nullptr;
+        if (hadCache) setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
+        else unsetenv("XDG_CACHE_HOME");
+        std::filesystem::remove_all(folder);
+    }
+    std::string Put(const std::string& name, const Bytes& bytes)
+    {
+        const std::string path = folder + "/" + name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        EXPECT_TRUE(WriteBytes(path, bytes));
+        return path;
+    }
+
+    std::string folder;
+    bool hadCache = false;
+    std::string oldCache;
+};
+
+TEST_F(ModelCommands, GetModelLoadsTheBaseModelWithItsMessages)
+{
+    const std::string model = Own + "details.lwo";
+    EXPECT_TRUE(GetModelChosen(model.c_str()));   // the thumbnails must be rendered again
+    const std::vector<std::string> expected = {
+        "Loading " + model, "Parsing " + model + " ->verts", "Parsing " + model + " ->faces",
+        "totalverts = 5  totalfaces = 3", "made 8 line segments"};
+    EXPECT_EQ(shown, expected);
+
+    EXPECT_EQ(vertexCount, 5);
+    EXPECT_EQ(surfaceCount, 3);
+    EXPECT_STREQ(surfaceNames[0], "Lip");
+    EXPECT_STREQ(surfaceNames[2], "Eyes");
+    // Surface numbers 3, 2 and 0: indices 2, 1 and 0 (not -1).
+    EXPECT_EQ(faceSurface[0], 2);
+    EXPECT_EQ(faceSurface[1], 1);
+    EXPECT_EQ(faceSurface[2], 0);
+    EXPECT_EQ(groupAnimated[0] + groupAnimated[1] + groupAnimated[2], 3);
+    // Vertex 4 is used by faces 1 and 2: the last face in file order wins.
+    EXPECT_EQ(vertexGroup[4], 0);
+    EXPECT_EQ(vertexGroup[1], 1);
+    EXPECT_EQ(faceIndexCount, 10);
+
+    // Every slot, the neutral and the undo copy hold the model.
+    EXPECT_EQ(PoseSlot(51)[4].z, 2.0f);
+    EXPECT_EQ(PoseSlot(17)[2].x, 1.0f);
+    EXPECT_EQ(neutral[4].z, 2.0f);
+    EXPECT_EQ(undoCopy[4].z, 2.0f);
+    // The view is fitted to the 1 x 1 x 2 box.
+    EXPECT_FLOAT_EQ(viewScale, 0.9f);
+    EXPECT_FLOAT_EQ(viewCentre.x, -0.5f);
+    EXPECT_FLOAT_EQ(viewCentre.z, -1.0f);
+    EXPECT_EQ(boundsMax.z, 2.0f);
+
+    // The template is a byte copy in the per-user cache.
+    EXPECT_EQ(std::string(templatePath), folder + "/cache/tavrin/template.lwo");
+    EXPECT_EQ(ReadBytes(templatePath), ReadBytes(model));
+}
+
+TEST_F(ModelCommands, AFileThatCannotBeReadSaysWhyAndChangesNothing)
+{
+    GetModelChosen((Own + "details.lwo").c_str());
+    const std::string keptTemplate = templatePath;
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {folder + "/head.lwo", "No such file or directory"},
+        {Own + "truncated_pols.lwo", "file ends inside the POLS chunk"},
+        {Shared + "invalid/assimp_simple_cube_lwo2_not_lwob.lwo", "not an LWOB object"},
+    };
+    for (const auto& c : cases) {
+        shown.clear();
+        EXPECT_FALSE(GetModelChosen(c.path.c_str()));
+        EXPECT_STREQ(statusText, ("Can't read " + c.path + ": " + c.reason).c_str());
+        EXPECT_EQ(shown.front(), "Loading " + c.path);
+        EXPECT_EQ(vertexCount, 5);
+        EXPECT_EQ(faceCount, 3);
+        EXPECT_EQ(keptTemplate, templatePath);
+    }
+    // No file chosen: only the edge list is rebuilt.
+    shown.clear();
+    EXPECT_FALSE(GetModelChosen(""));
+    EXPECT_EQ(shown, std::vector<std::string>{"made 8 line segments"});
+}
+
+TEST_F(ModelCommands, AModelWithTheSamePointCountOnlyReplacesTheShownShape)
+{
+    GetModelChosen((Own + "details.lwo").c_str());
+    const std::string shape = Put("shape.lwo", Shape(10));
+    shown.clear();
+    EXPECT_FALSE(GetModelChosen(shape.c_str()));
+    const std::vector<std::string> expected = {"Loading " + shape, "Parsing " + shape + " ->verts",
+                                               "totalverts = 5  totalfaces = 3", "made 8 line segments"};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(DisplaySlot()[1].x, 11.0f);
+    EXPECT_EQ(neutral[1].x, 1.0f);
+    EXPECT_EQ(PoseSlot(1)[1].x, 1.0f);
+    EXPECT_EQ(faceCount, 3);
+    EXPECT_STREQ(surfaceNames[0], "Lip");
+    EXPECT_EQ(vertexGroup[1], 0);
+    EXPECT_FLOAT_EQ(viewCentre.x, -10.5f);
+    EXPECT_EQ(ReadBytes(templatePath), ReadBytes(Own + "details.lwo"));
+}
+
+TEST_F(ModelCommands, ALargeModelGetsAStoreOfItsOwnSize)
+{
+    ASSERT_TRUE(GetModelChosen((Shared + "assimp_quickdraw_laserbeam.lwo").c_str()));
+    EXPECT_EQ(vertexCount, 2424);
+    EXPECT_EQ(faceCount, 2402);
+    EXPECT_GE(vertexCapacity, 2424);
+    EXPECT_GT(edgeCount, 0);
+    EXPECT_STREQ(statusText, ("made " + std::to_string(edgeCount) + " line segments").c_str());
+}
+
+TEST_F(ModelCommands, SurfaceNumbersBeyondTheTablesGoToIndexZero)
+{
+    const std::string model = Put("many.lwo", Form({Chunk("PNTS", Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})),
+                                                    Chunk("POLS", Polygon({0, 1, 2}, 300) + Polygon({0, 1}, 256) +
+                                                                      Polygon({1, 2}, -32768) + Bytes{0, 0})}));
+    ASSERT_TRUE(GetModelChosen(model.c_str())) << statusText;
+    EXPECT_EQ(faceSurface[0], 0);
+    EXPECT_EQ(faceSurface[1], 255);
+    EXPECT_EQ(faceSurface[2], 0);
+}
+
+TEST_F(ModelCommands, PoseSetStemIsCutInTheFilesOwnName)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"faces.0017.lwo", "faces"},
+        {"/home/anna/takes.v2/face.0017.lwo", "/home/anna/takes.v2/face"},
+        {"takes.v2/noext", "takes.v2/noext"},
+        {"dir/.face.0001.lwo", "dir/.face"},
+        {"tab\there.lwo", "tab"},
+    };
+    for (const auto& [name, stem] : cases) {
+        char out[256];
+        PoseSetStem(name, out, sizeof out);
+        EXPECT_STREQ(out, stem) << name;
+    }
+}
+
+TEST_F(ModelCommands, GetPosesFillsFiftySlotsAndCountsTheMissingFiles)
+{
+    GetModelChosen((Own + "details.lwo").c_str());
+    // A folder with a "." in its name; pose 3 is missing, pose 5 has only two points.
+    for (int p = 1; p <= 50; p++) {
+        if (p == 3) continue;
+        char name[64];
+        snprintf(name, sizeof name, "takes.v2/face.%04d.lwo", p);
+        Put(name, Shape(100.0f * p, p == 5 ? 2 : 5));
+    }
+    shown.clear();
+    const std::string chosen = folder + "/takes.v2/face.0017.lwo";
+    EXPECT_TRUE(GetPosesChosen(chosen.c_str()));
+    EXPECT_STREQ(posePath, chosen.c_str());
+    const std::string first = folder + "/takes.v2/face.0001.lwo";
+    EXPECT_EQ(shown[0], "loading " + first + ".");
+    EXPECT_EQ(shown[1], "Loading " + first);
+    EXPECT_EQ(shown[2], "Parsing " + first);
+    EXPECT_STREQ(statusText, "totalverts - 5  1 of 50 pose files missing  1 with another point count");
+
+    EXPECT_EQ(PoseSlot(1)[0].x, 100.0f);
+    EXPECT_EQ(PoseSlot(3)[0].x, 200.0f);   // missing: a copy of the pose before
+    EXPECT_EQ(PoseSlot(5)[1].x, 501.0f);   // short: its own points, then pose 4's
+    EXPECT_EQ(PoseSlot(5)[2].x, 401.0f);
+    EXPECT_EQ(PoseSlot(50)[4].x, 5000.5f);
+    EXPECT_EQ(PoseSlot(51)[1].x, 1.0f);    // the rest pose stays
+    EXPECT_EQ(DisplaySlot()[1].x, 1.0f);   // the view shows the neutral
+}
+
+TEST_F(ModelCommands, GetPosesWithoutAModelLoadsNothing)
+{
+    Put("face.0001.lwo", Shape(1));
+    EXPECT_FALSE(GetPosesChosen((folder + "/face.0001.lwo").c_str()));
+    EXPECT_EQ(vertexCount, 0);
+    EXPECT_STREQ(statusText, "No model loaded: load a model before its poses");
+    EXPECT_FALSE(GetPosesChosen(""));
+}
+
+TEST_F(ModelCommands, PutPosesWritesFiftyFilesThatReadBack)
+{
+    shown.clear();
+    PutPosesChosen((folder + "/set.lwo").c_str());
+    EXPECT_STREQ(statusText, "No model loaded: no poses saved");
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+
+    GetModelChosen((Own + "details.lwo").c_str());
+    for (int p = 1; p <= 50; p++) {
+        for (int i = 0; i < vertexCount; i++) DisplaySlot()[i] = {(float)p, (float)i, 0};
+        StorePose(p);
+    }
+    shown.clear();
+    std::filesystem::create_directory(folder + "/out.d");
+    EXPECT_FALSE(PutPosesChosen((folder + "/out.d/talk.lwo").c_str()));
+    ASSERT_EQ(shown.size(), 50u);
+    EXPECT_EQ(shown[0], "saving " + folder + "/out.d/talk.0001.lwo. totalverts=5");
+    EXPECT_EQ(DisplaySlot()[0].x, 50.0f);   // the view shows pose 50
+    for (int p : {1, 2, 50}) {
+        char name[64];
+        snprintf(name, sizeof name, "/out.d/talk.%04d.lwo", p);
+        LwobObject* object = LwobLoad((folder + name).c_str());
+        ASSERT_NE(object, nullptr) << objectLoadError;
+        EXPECT_EQ(object->points[3].x, (float)p);
+        EXPECT_EQ(object->points[3].y, 3.0f);
+        EXPECT_EQ(object->polygonCount, 3);
+        LwobRelease(object);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder + "/out.d"), {}), 50);
+
+    // A folder that cannot be written: the failures are counted and explained.
+    SavePoseSet((folder + "/missing/talk.lwo").c_str());
+    EXPECT_EQ(std::string(statusText).rfind("50 of 50 pose files not saved: Can't save " + folder, 0), 0u)
+        << statusText;
+}
+
+}  // namespace
