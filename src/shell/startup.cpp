@@ -1,22 +1,181 @@
-// Placeholder: the full start-up sequence and menu table are being built.
+// Start-up: every subsystem to its initial state, the menu table, the button
+// panel. It draws nothing that stays visible; the first paint does that.
 #include "shell/startup.h"
+
+#include <GL/gl.h>
 
 #include <cstdlib>
 
+#include "anim/channels.h"
+#include "anim/phoneme_tracks.h"
+#include "draw/boxes.h"
+#include "draw/buffers.h"
+#include "draw/menu.h"
+#include "draw/primitives.h"
+#include "draw/status.h"
+#include "editors/pose_panel.h"
 #include "mesh/mesh_store.h"
+#include "mesh/view.h"
+#include "playback/preview.h"
+#include "playback/transport.h"
+#include "shell/commands.h"
+#include "shell/window.h"
+#include "tools/deform_tools.h"
+
+int32_t menuSharedState = 0;
+int32_t putSequenceState = 0;
+int32_t putPosesState = 0;
+int32_t getModelState = 0;
+int32_t getPosesState = 0;
+int32_t getAudioState = 0;
+int32_t editNeutralState = 0;
+int32_t replaceNeutralState = 0;
+int32_t deformPosesState = 0;
 
 void StartUp()
 {
     AllocateMeshStore(1000, 1000);
-    vertexCount = 0;
+    SetDefaultGroupNames();
+    ButtonPanel.x = PanelDefaultX;
+    ButtonPanel.y = PanelDefaultY;
+    ButtonPanel.width = PanelDefaultWidth;
     faceCount = 0;
+    vertexCount = 0;
+    viewYaw = 180;
+    EmptyThumbnailCache();
+    EmptyPreviewStore();
+
+    SetShading(1);
+    glCullFace(GL_BACK);
+    ModelviewMode(0);
+    ResetOverlay();
+    circlePending = 1;
+    SetDither(1);
+
+    ClearPhonemes();
+    BuildMenuTable();
+
+    ButtonPanel.x = PanelDefaultX;
+    ButtonPanel.y = PanelDefaultY;
+    ButtonPanel.width = PanelDefaultWidth;
+    ButtonPanel.height = PanelDefaultHeight;
+    LayoutButtonPanel();
+    DrawToBack();
+    DrawButtonPanel();
+    ThumbnailsStale = 1;
 }
 
-void BuildMenuTable() {}
-
-void QuitNow()
+[[noreturn]] void QuitNow()
 {
+    // Nothing is saved and no question is asked: the process ends here.
     std::_Exit(1);
 }
 
-void RefreshPoses() {}
+void RefreshPoses()
+{
+    ThumbnailsStale = 1;
+    FullRedraw();
+    menuSharedState = 0;
+}
+
+// ---------------------------------------------------------------------------
+// The menu commands that are small enough to live beside the table.
+
+static void ToggleSolidItem() { ToggleSolidCommand(); menuSharedState = 0; }
+static void ZoomSelectItem() { ZoomSelectCommand(); menuSharedState = 0; }
+static void ZoomExtentsItem() { ZoomExtentsCommand(); menuSharedState = 0; }
+
+static void ClearPhonemesItem() { ClearPhonemes(); menuSharedState = 0; }
+
+static void ClearPerformancesItem()
+{
+    ClearCurrentChannel();
+    // Both buffers show the channel's bar switched off.
+    DrawGroupBars();
+    SwapFrame();
+    DrawGroupBars();
+    SwapFrame();
+    menuSharedState = 0;
+}
+
+// The TOOL radio group: exactly one is 1.
+static void ChooseTool(int32_t* chosen)
+{
+    ToolTranslate = ToolInflate = ToolToNeutral = ToolSharpenSmooth = 0;
+    *chosen = 1;
+}
+static void TranslateItem() { ChooseTool(&ToolTranslate); }
+static void InflateItem() { ChooseTool(&ToolInflate); }
+static void ToNeutralItem() { ChooseTool(&ToolToNeutral); }
+static void SharpenSmoothItem() { ChooseTool(&ToolSharpenSmooth); }
+
+// SetSpeed changes the end frame: the panel's number boxes show it.
+static void ApplySpeed(float rate)
+{
+    SetSpeed(rate);
+    LayoutButtonPanel();
+}
+static void FilmItem() { ApplySpeed(24.0f); }
+static void NtscItem() { ApplySpeed(30.0f); }
+static void PalItem() { ApplySpeed(25.0f); }
+
+// Items whose work is not part of this program yet: the click is answered on
+// the status line and the item's momentary state is released.
+static void NotAvailable(const char* what, int32_t* state)
+{
+    ShowStatusNow("%s is not available in this build", what);
+    *state = 0;
+}
+static void CreatePreviewItem() { NotAvailable("create preview", &menuSharedState); }
+static void AudioFileItem() { NotAvailable("GET Audio file", &getAudioState); }
+static void EditNeutralItem() { NotAvailable("Edit Neutral", &editNeutralState); }
+static void ReplaceNeutralItem() { NotAvailable("Replace Neutral", &replaceNeutralState); }
+static void DeformPosesItem() { NotAvailable("Deform Poses", &deformPosesState); }
+static void StabilizePosesItem() { NotAvailable("stabilize poses", &menuSharedState); }
+static void UndoItem() { NotAvailable("undo", &menuSharedState); }
+
+static void QuitItem() { QuitNow(); }
+
+void BuildMenuTable()
+{
+    struct Item { const char* label; int32_t* state; void (*command)(); };
+    struct Menu { const char* title; std::initializer_list<Item> items; };
+    const Menu table[] = {
+        {"EXIT", {{"Really", &menuSharedState, QuitItem}}},
+        {"VIEW", {{"refresh poses", &menuSharedState, RefreshPoses},
+                  {"toggle solid", &menuSharedState, ToggleSolidItem},
+                  {"zoom select", &menuSharedState, ZoomSelectItem},
+                  {"zoom extents", &menuSharedState, ZoomExtentsItem},
+                  {"create preview", &menuSharedState, CreatePreviewItem}}},
+        {"PUT", {{"Model sequence", &putSequenceState, PutModelSequenceCommand},
+                 {"Poses", &putPosesState, PutPosesCommand},
+                 {"Scene", &menuSharedState, PutSceneCommand},
+                 {"Single Model", &menuSharedState, PutSingleModelCommand}}},
+        {"GET", {{"Model", &getModelState, GetModelCommand},
+                 {"Poses", &getPosesState, GetPosesCommand},
+                 {"Audio file", &getAudioState, AudioFileItem},
+                 {"Scene", &menuSharedState, GetSceneCommand}}},
+        {"TOOL", {{"Translate", &ToolTranslate, TranslateItem},
+                  {"Inflate", &ToolInflate, InflateItem},
+                  {"To Neutral", &ToolToNeutral, ToNeutralItem},
+                  {"sharpen/smooth", &ToolSharpenSmooth, SharpenSmoothItem}}},
+        {"EDIT", {{"Edit Neutral", &editNeutralState, EditNeutralItem},
+                  {"Replace Neutral", &replaceNeutralState, ReplaceNeutralItem},
+                  {"Deform Poses", &deformPosesState, DeformPosesItem},
+                  {"clear phonemes", &menuSharedState, ClearPhonemesItem},
+                  {"clear performances", &menuSharedState, ClearPerformancesItem},
+                  {"stabilize poses", &menuSharedState, StabilizePosesItem},
+                  {"undo", &menuSharedState, UndoItem}}},
+        {"SPEED", {{"Film", &SpeedFilm, FilmItem},
+                   {"NTSC Video", &SpeedNtsc, NtscItem},
+                   {"PAL Video", &SpeedPal, PalItem}}},
+    };
+    StartMenuBar(5, 250, MenuTitleWidth);
+    static MenuRecord record;   // 16 KB: kept off the stack
+    for (const Menu& menu : table) {
+        MakeMenu(&record, menu.title);
+        for (const Item& item : menu.items)
+            AddMenuItem(&record, item.label, item.state, item.command);
+        AppendMenu(&record);
+    }
+}

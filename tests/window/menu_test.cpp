@@ -1,0 +1,145 @@
+// The menu column as a person uses it: opening, tracking, choosing, missing.
+#include "window/menu_driver.h"
+
+#include "mesh/view.h"
+#include "playback/transport.h"
+#include "shell/startup.h"
+#include "tools/deform_tools.h"
+
+namespace {
+
+using namespace driver;
+
+class MenuColumn : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Open(MakeTempFolder())) << "no window: run under a display"; }
+    void TearDown() override { CloseWindow(); }
+};
+
+TEST_F(MenuColumn, TableHasSevenMenusInOrderWithTheGeometryOfTheColumn)
+{
+    const char* titles[] = {"EXIT", "VIEW", "PUT", "GET", "TOOL", "EDIT", "SPEED"};
+    ASSERT_EQ(MenuBar.menuCount, 7);
+    for (int i = 0; i < 7; i++) EXPECT_STREQ(MenuBar.menus[i].title, titles[i]);
+    const int speed = FindMenu("SPEED");
+    EXPECT_EQ(MenuTitleRect(speed).y0, 742);
+    EXPECT_EQ(MenuTitleRect(speed).y1, 768);
+    const int itemY[3][2] = {{747, 766}, {727, 746}, {707, 726}};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(MenuItemRect(speed, i).y0, itemY[i][0]);
+        EXPECT_EQ(MenuItemRect(speed, i).y1, itemY[i][1]);
+    }
+    EXPECT_STREQ(MenuBar.menus[speed].items[1].label, "NTSC Video");
+    EXPECT_EQ(MenuBar.menus[FindMenu("EDIT")].itemCount, 7);
+    // Every item whose subsystem exists runs something.
+    for (int m = 0; m < MenuBar.menuCount; m++)
+        for (int i = 0; i < MenuBar.menus[m].itemCount; i++)
+            EXPECT_NE(MenuBar.menus[m].items[i].command, nullptr) << MenuBar.menus[m].items[i].label;
+}
+
+TEST_F(MenuColumn, SpeedMenuShowsNtscCheckedAndFilmConvertsTheEndFrame)
+{
+    const int speed = FindMenu("SPEED");
+    OpenMenu("SPEED");
+    EXPECT_EQ(AppMode, ModeMenu);
+    EXPECT_EQ(MenuBar.menus[speed].open, 1);
+    // The list is in the front buffer only: NTSC sunken, the others raised.
+    for (int i = 0; i < 3; i++) {
+        const MenuRect r = MenuItemRect(speed, i);
+        const Rgb fill = ReadOverlayPixel(r.x1 - 20, (r.y0 + r.y1) / 2);
+        const int expected = i == 1 ? 230 : 210;
+        EXPECT_EQ(fill.r, expected) << MenuBar.menus[speed].items[i].label;
+        EXPECT_EQ(MenuBar.menus[speed].items[i].check, i == 1 ? 1 : 0);
+    }
+    const MenuRect film = MenuItemRect(speed, 0);
+    EXPECT_NE(ReadOverlayPixel(film.x1 - 20, (film.y0 + film.y1) / 2, false).r, 210)
+        << "the back buffer keeps the picture without the list";
+
+    ReleaseOnItem("SPEED", "Film");
+    EXPECT_EQ(AppMode, ModeIdle);
+    EXPECT_EQ(MenuBar.menus[speed].open, 0);
+    EXPECT_EQ(SpeedFilm, 1);
+    EXPECT_EQ(SpeedNtsc, 0);
+    EXPECT_EQ(SpeedPal, 0);
+    EXPECT_EQ(FrameRate, 24.0f);
+    EXPECT_EQ(FrameRange.endFrame, 7999);   // trunc(9999 * 24 / 30)
+
+    // Choosing the item that is already checked converts nothing and leaves it checked.
+    Choose("SPEED", "Film");
+    EXPECT_EQ(SpeedFilm, 1);
+    EXPECT_EQ(FrameRange.endFrame, 7999);
+}
+
+TEST_F(MenuColumn, TrackingHighlightsTheItemUnderTheMouseInTheFrontBuffer)
+{
+    const int view = FindMenu("VIEW");
+    OpenMenu("VIEW");
+    const MenuRect second = MenuItemRect(view, 1);
+    MoveTo((second.x0 + second.x1) / 2, (second.y0 + second.y1) / 2);
+    EXPECT_EQ(MenuBar.menus[view].hovered, 1);
+    EXPECT_EQ(lastHighlighted, 1);
+    EXPECT_EQ(ReadOverlayPixel(second.x1 - 20, (second.y0 + second.y1) / 2).r, 240) << "lit box";
+    // Straight from item 1 to item 3: item 1 is drawn plain again.
+    const MenuRect fourth = MenuItemRect(view, 3);
+    MoveTo((fourth.x0 + fourth.x1) / 2, (fourth.y0 + fourth.y1) / 2);
+    EXPECT_EQ(lastHighlighted, 3);
+    EXPECT_EQ(ReadOverlayPixel(second.x1 - 20, (second.y0 + second.y1) / 2).r, 210);
+    // Off the list: nothing hovered.
+    MoveTo(600, 600);
+    EXPECT_EQ(MenuBar.menus[view].hovered, -1);
+    Left(0);
+}
+
+TEST_F(MenuColumn, ReleaseOutsideEveryItemRunsNothing)
+{
+    QueueDialogAnswer("/nonexistent/never-opened.lwo");
+    OpenMenu("GET");
+    MoveTo(600, 600);
+    Left(0);
+    EXPECT_EQ(AppMode, ModeIdle);
+    EXPECT_EQ(QueuedDialogAnswers(), 1) << "no dialog ran";
+    EXPECT_EQ(getModelState, 0);
+    EXPECT_EQ(openMenu, -1);
+    // Released on the title itself: still nothing.
+    OpenMenu("GET");
+    Left(0);
+    EXPECT_EQ(QueuedDialogAnswers(), 1);
+    ClearDialogAnswers();
+}
+
+TEST_F(MenuColumn, ToolRadioGroupKeepsExactlyOneChecked)
+{
+    EXPECT_EQ(ToolTranslate, 1);
+    Choose("TOOL", "Inflate");
+    EXPECT_EQ(ToolTranslate + ToolInflate + ToolToNeutral + ToolSharpenSmooth, 1);
+    EXPECT_EQ(ToolInflate, 1);
+    Choose("TOOL", "Inflate");   // flipped to 0 by the click, set again by the command
+    EXPECT_EQ(ToolInflate, 1);
+}
+
+TEST_F(MenuColumn, MomentaryItemsShowPressedOnlyWhileTheirCommandRuns)
+{
+    // The first paint draws the head filled, so the first toggle gives the wireframe.
+    Choose("VIEW", "toggle solid");
+    EXPECT_EQ(menuSharedState, 0);
+    EXPECT_EQ(solidView, 0);
+    Choose("VIEW", "toggle solid");
+    EXPECT_EQ(solidView, 1);
+    EXPECT_EQ(solidPreference, 1);
+    Choose("EDIT", "undo");   // not built yet: says so and releases the state
+    EXPECT_EQ(menuSharedState, 0);
+    EXPECT_NE(std::string(statusText).find("not available"), std::string::npos);
+}
+
+TEST_F(MenuColumn, ExitReallyEndsWithStatusOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Choose("EXIT", "Really");
+            exit(0);
+        },
+        testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
