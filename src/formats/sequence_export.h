@@ -1,0 +1,39 @@
+// Model sequence and single-model export: the animation delivered to a
+// renderer as one LWOB file per frame, or the shape shown as one file. Both
+// write through the template writer, so every file is the base model with
+// moved points.
+//
+// Neither draws. The window's commands run the dialog, FullRedraw and
+// RebuildKeyLists before, and show the head filled in both buffers after.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Writes the display slot to name ("saving %s." on the status line).
+// Returns the points written, 0 when nothing was written.
+int32_t SaveSingleModel(const char* name);
+
+// Shown after each frame file is written, with that frame in the display
+// slot; the window draws it as a wireframe there.
+typedef void (*ExportFrameHook)();
+
+// Writes stem.NNNN.lwo for every frame from startFrame to endFrame, both
+// included, each evaluated with EvaluateFrame over every vertex; the stem is
+// name cut at the first ".", newline or tab of the file's own name. A frame
+// that cannot be written is skipped (its reason on the status line) and the
+// export goes on. Does nothing before a base model is loaded. Leaves
+// endFrame current and visibleOnlyEval 0. Returns the files written.
+int32_t SaveModelSequence(const char* name, ExportFrameHook showFrame = nullptr);
+
+// Told about each frame after its file was written (written true) or not.
+// Returning false ends the export at that frame.
+typedef bool (*ExportProgressHook)(void* context, int32_t frame, const char* fileName, bool written);
+
+// The export loop itself, for the command line, which stops at the first
+// frame it cannot write. Returns the files written.
+int32_t WriteModelSequence(const char* name, ExportProgressHook progress, void* context);
+
+// The name of frame f of the sequence for a chosen name: "%s.%04d.lwo".
+// Returns false when it does not fit in size bytes.
+bool SequenceFrameName(const char* name, int32_t frame, char* out, size_t size);
