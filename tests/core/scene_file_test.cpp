@@ -1,0 +1,230 @@
+// The scene file: the writer's exact text, the reader's rules, a round trip,
+// and a failed write that leaves the old file alone.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "anim_fixture.h"
+#include "scene/scene_file.h"
+
+namespace {
+
+std::string TempDir()
+{
+    char dir[] = "/tmp/tavrin-scene-XXXXXX";
+    return mkdtemp(dir) ? dir : "/tmp";
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void ReadText(const std::string& text)
+{
+    testing::internal::CaptureStdout();   // the range line prints start= and end=
+    ReadSceneText(text.data(), text.size());
+    testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+class SceneTest : public AnimTest {};
+
+TEST_F(SceneTest, EmptySceneOfThirtyFramesIsWrittenExactly)
+{
+    FrameRange.endFrame = 30;
+    snprintf(templatePath, sizeof templatePath, "/tmp/t.lwo");
+    std::string expected;
+    for (int f = 1; f <= 30; f++) expected += "p " + std::to_string(f) + " -1\t\t \r\n";
+    expected += "#chan <chan> <frame> <datax> <datay> <link0> <link1> <link2> <link3> <link4>\r\n\r\n";
+    expected += "#g <perf_group#> <perf_group names>\r\n";
+    for (int c = 0; c < 8; c++) expected += "g " + std::to_string(c) + " group" + std::to_string(c) + "\r\n";
+    expected += "range 1 30\r\nmodelname /tmp/t.lwo\r\ntargetname \r\nspeed video\r\n\r\n\r\n";
+    EXPECT_EQ(FormatScene(), expected);
+    EXPECT_EQ(FrameLimit, 30);
+}
+
+TEST_F(SceneTest, KeysChannelsAndTheLastFrameWritten)
+{
+    FrameRange.endFrame = 40;
+    PhonemeTrack[0][12] = 35;
+    PhonemeTrack[1][3] = 43;
+    PerformanceChannel& ch = PerformanceChannels[2];
+    ch.enabled = 1;
+    GroupPoses(3, ch.links);
+    ch.x[5] = 0.25f;
+    ch.y[5] = -1;
+    FrameRate = 24.0f;
+    std::string text = FormatScene();
+    EXPECT_NE(text.find("\r\np 12 35\t\t OO/W\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\np2 3 43\t\t MM\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\np2 40 -1\t\t \r\n#chan"), std::string::npos);
+    EXPECT_NE(text.find("\r\nchan 2 5 0.250000 -1.000000 9 10 11 12\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nchan 2 40 0.000000 0.000000 9 10 11 12\r\n#g"), std::string::npos);
+    EXPECT_NE(text.find("\r\nspeed film\r\n"), std::string::npos);
+
+    // With a sound loaded the writer keeps FrameLimit: 10000 at start, so
+    // frame 10000 (51 after a clear) is written with an empty label.
+    SoundLoaded = 1;
+    FrameLimit = 10000;
+    text = FormatScene();
+    EXPECT_NE(text.find("\r\np 10000 51\t\t \r\np2 1 -1"), std::string::npos);
+    EXPECT_EQ(FrameLimit, 10000);
+    // A write without sound lowers it for later sound playback and writes.
+    SoundLoaded = 0;
+    FormatScene();
+    SoundLoaded = 1;
+    text = FormatScene();
+    EXPECT_NE(text.find("\r\np 40 -1\t\t \r\np2 1"), std::string::npos);
+}
+
+TEST_F(SceneTest, RoundTripRestoresTracksChannelsNamesRangeAndRate)
+{
+    const std::string dir = TempDir();
+    const std::string name = dir + "/talk.scene";
+    FrameRange.startFrame = 3;
+    FrameRange.endFrame = 150;
+    FrameRate = 25.0f;
+    for (int f = 5; f < 150; f += 11) PhonemeTrack[0][f] = 33 + f % 18;
+    for (int f = 2; f < 150; f += 29) PhonemeTrack[1][f] = 1 + f % 50;
+    PhonemeTrack[0][200] = 40;   // beyond N: comes back without a key
+    for (int c : {0, 6}) {
+        PerformanceChannel& ch = PerformanceChannels[c];
+        ch.enabled = 1;
+        GroupPoses(c + 1, ch.links);
+        for (int f = 1; f <= 150; f++) ch.x[f] = f / 150.0f, ch.y[f] = -f / 300.0f;
+    }
+    snprintf(GroupNames[6], GroupNameSize, "brows");
+    ASSERT_EQ(WriteScene(name.c_str()), 0);
+
+    int32_t saved[2][TrackFrameCount];
+    memcpy(saved, PhonemeTrack, sizeof saved);
+    ResetAnimation();
+    PerformanceChannels[3].enabled = 1;   // not named by the file: stays
+    PerformanceChannels[0].x[151] = 0.5f; // a frame the file does not mention: stays
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(ReadScene(name.c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "start=3\nend=150\n");
+
+    for (int t = 0; t < 2; t++)
+        for (int f = 1; f <= 9999; f++) ASSERT_EQ(PhonemeTrack[t][f], f <= 150 ? saved[t][f] : -1) << t << " " << f;
+    for (int c : {0, 6}) {
+        const PerformanceChannel& ch = PerformanceChannels[c];
+        EXPECT_EQ(ch.enabled, 1);
+        EXPECT_EQ(ch.links[0], 4 * c + 1);
+        EXPECT_EQ(ch.links[3], 4 * c + 4);
+        for (int f = 1; f <= 150; f++) ASSERT_NEAR(ch.x[f], f / 150.0f, 1e-6);
+    }
+    EXPECT_EQ(PerformanceChannels[0].x[151], 0.5f);
+    EXPECT_EQ(PerformanceChannels[3].enabled, 1);
+    EXPECT_EQ(PerformanceChannels[5].enabled, 0);
+    EXPECT_STREQ(GroupNames[6], "brows");
+    EXPECT_STREQ(GroupNames[5], "group5");
+    EXPECT_EQ(FrameRange.startFrame, 3);
+    EXPECT_EQ(FrameRange.endFrame, 150);
+    EXPECT_EQ(FrameRate, 25.0f);
+    EXPECT_EQ(SpeedPal, 1);
+    EXPECT_EQ(SpeedNtsc, 0);
+    remove(name.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST_F(SceneTest, ReaderTakesWhatItCanAndSkipsWhatBreaksALimit)
+{
+    PhonemeTrack[0][500] = 40;   // cleared by any read
+    PerformanceChannels[1].x[10000] = 0.75f;
+    ReadText(
+        "p 12 35\n"                  // no label column
+        "p 13 36\t\t OH\r\n"         // CR LF
+        "p2 14 43\t\t MM\n"
+        "p 10000 33\n"               // frame out of range
+        "p 15 52\n"                  // value out of range
+        "p 16 0\n"
+        "p 17\n"                     // a token missing
+        "p 0 51\n"                   // frame 0 is a frame of the track
+        "g 3 my mouth\r\n"
+        "g 8 nine\n"
+        "chan 1 10000 0.5 0.5 5 6 7 8\n"   // valid channel, frame out of range: enabled only
+        "chan 2 5 0.5 0.5 9 10 0 12\n"     // a link out of range
+        "chan 8 5 0.5 0.5 9 10 11 12\n"
+        "chan 4 5 nan 0.5 17 18 19 20\n"
+        "chan 5 5 0.5 0.5 21 22 23\n"
+        "range 9999 12000\n"
+        "speed video\n"
+        "modelname x.lwo\n"
+        "# comment\n\n");
+    EXPECT_EQ(PhonemeTrack[0][12], 35);
+    EXPECT_EQ(PhonemeTrack[0][13], 36);
+    EXPECT_EQ(PhonemeTrack[1][14], 43);
+    EXPECT_EQ(PhonemeTrack[0][500], -1);
+    EXPECT_EQ(PhonemeTrack[0][10000], 51);
+    for (int f : {15, 16, 17}) EXPECT_EQ(PhonemeTrack[0][f], -1) << f;
+    EXPECT_EQ(PhonemeTrack[0][0], 51);
+    EXPECT_STREQ(GroupNames[3], "my");
+    EXPECT_EQ(PerformanceChannels[1].enabled, 1);
+    EXPECT_EQ(PerformanceChannels[1].x[10000], 0.75f);
+    EXPECT_EQ(PerformanceChannels[1].links[0], 0);
+    for (int c : {2, 4, 5}) EXPECT_EQ(PerformanceChannels[c].enabled, 0) << c;
+    EXPECT_EQ(FrameRange.startFrame, 9997);
+    EXPECT_EQ(FrameRange.endFrame, 9998);
+    EXPECT_EQ(FrameRate, 30.0f);
+    EXPECT_EQ(SpeedNtsc, 1);
+
+    // The end is held to the sound's length; numbers below the transport's
+    // own limits are raised to them.
+    SoundLoaded = 1;
+    SoundFrameCount = 299;
+    ReadText("range 1 500\n");
+    EXPECT_EQ(FrameRange.endFrame, 299);
+    ReadText("range -4 0\nspeed zzz\n");
+    EXPECT_EQ(FrameRange.startFrame, 1);
+    EXPECT_EQ(FrameRange.endFrame, 2);
+    EXPECT_EQ(FrameRate, 30.0f);
+}
+
+TEST_F(SceneTest, ALongLineGoesOnAsTheNextLine)
+{
+    // 254 characters are taken at a time; the rest is read as a line of its own.
+    std::string line = "#" + std::string(253, 'x') + "p 21 44\n";
+    ReadText(line);
+    EXPECT_EQ(PhonemeTrack[0][21], 44);
+}
+
+TEST_F(SceneTest, AFailedWriteSaysWhyAndKeepsTheOldFile)
+{
+    const std::string dir = TempDir();
+    const std::string name = dir + "/talk.scene";
+    { std::ofstream(name, std::ios::binary) << "old scene"; }
+
+    // No such folder.
+    PutSceneChosen((dir + "/missing/talk.scene").c_str());
+    EXPECT_STREQ(statusText, "Can't write talk.scene: No such file or directory");
+
+    if (geteuid() != 0) {
+        chmod(dir.c_str(), 0500);
+        PutSceneChosen(name.c_str());
+        EXPECT_STREQ(statusText, "Can't write talk.scene: Permission denied");
+        chmod(dir.c_str(), 0700);
+        EXPECT_EQ(ReadAll(name), "old scene");
+        chmod(name.c_str(), 0400);
+        PutSceneChosen(name.c_str());
+        EXPECT_STREQ(statusText, "Can't write talk.scene: Permission denied");
+        EXPECT_EQ(ReadAll(name), "old scene");
+        chmod(name.c_str(), 0600);
+    }
+    PutSceneChosen(name.c_str());
+    EXPECT_EQ(ReadAll(name).substr(0, 11), "p 1 -1\t\t \r\n");
+
+    GetSceneChosen((dir + "/none.scene").c_str());
+    EXPECT_STREQ(statusText, "Can't read none.scene: No such file or directory");
+    remove(name.c_str());
+    rmdir(dir.c_str());
+}
