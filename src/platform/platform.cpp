@@ -109,6 +109,12 @@ void PlatformClientSize(int* width, int* height)
         SDL_GL_GetDrawableSize(mainWindow, width, height);
 }
 
+void PlatformSetWindowSize(int width, int height)
+{
+    if (mainWindow)
+        SDL_SetWindowSize(mainWindow, width, height);
+}
+
 void PlatformRaiseWindow()
 {
     if (!mainWindow)

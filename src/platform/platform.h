@@ -12,6 +12,8 @@ bool PlatformOpenWindow(const char* title, int width, int height);
 void PlatformCloseWindow();
 // The client size the window system reports now.
 void PlatformClientSize(int* width, int* height);
+// Asks the window system for a new client size (a resize event follows).
+void PlatformSetWindowSize(int width, int height);
 // Brings the window to the front and takes the input focus (after a dialog).
 void PlatformRaiseWindow();
 

@@ -227,7 +227,7 @@ bool OpenWindow()
 {
     if (windowOpen)
         return true;
-    if (!PlatformOpenWindow(TavrinTitle, ClientWidth, ClientHeight))
+    if (!PlatformOpenWindow(TavrinTitle, 800, 600))
         return false;
     windowOpen = 1;
     // Window creation: the fixed GL objects, then the start-up of every part.
@@ -320,6 +320,7 @@ void CloseWindow()
     statusLinePainter = nullptr;
     KillFrameTimer();
     PlatformCloseWindow();
+    drawState.glyphsBuilt = 0;   // the glyph lists went with the context
     windowOpen = 0;
     paintPending = 0;
 }
