@@ -101,6 +101,17 @@ void BM_DrawViewPlain(benchmark::State& state)
     }
 }
 
+// The share of the filled draw that is the normals' arithmetic.
+void BM_ComputeVertexNormals(benchmark::State& state)
+{
+    if (!OpenOnce()) {
+        state.SkipWithError("no window");
+        return;
+    }
+    for (auto _ : state) ComputeVertexNormals();
+}
+
+BENCHMARK(BM_ComputeVertexNormals)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawViewSolid)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawViewWireframe)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DrawViewPlain)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -67,12 +67,55 @@ static void AppendFan(std::vector<GLuint>& out, int32_t f)
     }
 }
 
+// Back faces of the filled pass are culled before they reach OpenGL: the
+// software renderer spends most of a frame transforming and lighting
+// vertices, and half of a closed head faces away. The test is the one OpenGL
+// makes (a triangle is kept when its corners turn counter-clockwise on the
+// screen), done on the eye-space x and y of the rotation, which the
+// orthographic projection and the positive scale only stretch.
+static std::vector<float> eyeXY;
+
+static void ComputeEyeXY()
+{
+    float m[4][4];
+    ReadModelview(m);   // m[column][row]
+    eyeXY.resize((size_t)vertexCount * 2);
+    const Vec3f* p = DisplaySlot();
+    for (int32_t i = 0; i < vertexCount; i++) {
+        eyeXY[2 * i] = m[0][0] * p[i].x + m[1][0] * p[i].y + m[2][0] * p[i].z;
+        eyeXY[2 * i + 1] = m[0][1] * p[i].x + m[1][1] * p[i].y + m[2][1] * p[i].z;
+    }
+}
+
+static inline bool FacesViewer(int32_t a, int32_t b, int32_t c)
+{
+    const float* e = eyeXY.data();
+    const float abx = e[2 * b] - e[2 * a], aby = e[2 * b + 1] - e[2 * a + 1];
+    const float acx = e[2 * c] - e[2 * a], acy = e[2 * c + 1] - e[2 * a + 1];
+    return abx * acy - acx * aby > 0.0f;
+}
+
+static void AppendFrontFan(std::vector<GLuint>& out, int32_t f)
+{
+    const int32_t* v = faceIndices.data() + faceStart[f];
+    const int32_t n = faceEnd[f] - faceStart[f];
+    for (int32_t k = 1; k + 1 < n; k++) {
+        if (!FacesViewer(v[0], v[k], v[k + 1]))
+            continue;
+        out.push_back((GLuint)v[0]);
+        out.push_back((GLuint)v[k]);
+        out.push_back((GLuint)v[k + 1]);
+    }
+}
+
 static void AppendTintedFan(int32_t f, const uint8_t colour[3])
 {
     const int32_t* v = faceIndices.data() + faceStart[f];
     const int32_t n = faceEnd[f] - faceStart[f];
     const Vec3f* p = DisplaySlot();
     for (int32_t k = 1; k + 1 < n; k++) {
+        if (!FacesViewer(v[0], v[k], v[k + 1]))
+            continue;
         for (int32_t c : {v[0], v[k], v[k + 1]})
             tintTriangles.push_back({p[c], vertexNormals[c], {colour[0], colour[1], colour[2], 255}});
     }
@@ -159,6 +202,7 @@ static void SolidPass()
     if (!Playing())
         ComputeVertexNormals();
     const bool tint = !Playing();
+    ComputeEyeXY();
     whiteTriangles.clear();
     tealTriangles.clear();
     tintTriangles.clear();
@@ -168,12 +212,12 @@ static void SolidPass()
             continue;
         MarkFaceDrawn(f);
         if (state == SurfaceLocked) {
-            AppendFan(tealTriangles, f);
+            AppendFrontFan(tealTriangles, f);
             continue;
         }
         const float w = faceEnd[f] > faceStart[f] ? selectionWeight[faceIndices[faceStart[f]]] : 0.0f;
         if (!tint || w == 0.0f) {
-            AppendFan(whiteTriangles, f);
+            AppendFrontFan(whiteTriangles, f);
             continue;
         }
         const float b = 255.0f - 255.0f * w;
