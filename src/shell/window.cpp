@@ -10,6 +10,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cstring>
+
 #include "anim/recording.h"
 #include "draw/boxes.h"
 #include "draw/buffers.h"
@@ -22,6 +24,7 @@
 #include "platform/platform.h"
 #include "playback/preview.h"
 #include "playback/transport.h"
+#include "shell/commands.h"
 #include "shell/input.h"
 #include "shell/startup.h"
 #include "shell/version.h"
@@ -325,11 +328,13 @@ void CloseWindow()
     paintPending = 0;
 }
 
-int RunWindow(int, char**)
+int RunWindow(int argc, char** argv)
 {
     // A window that cannot be opened is an error for whoever started us.
     if (!OpenWindow())
         return 1;
+    if (argc == 2 && !strcmp(argv[1], "--demo"))
+        LoadDemoAtStart();
     while (PumpOneEvent(true) != PumpQuit) {
     }
     CloseWindow();
