@@ -218,6 +218,10 @@ void LayoutButtonPanel()
         b.height = 70;
         b.label[0] = 0;
     }
+    // Records 5 and 11 hold no button. Left at state 0 they would be drawn as
+    // 70 x 70 raised boxes at the origin, over the A button's label.
+    ButtonPanel.records[5].state = -1;
+    ButtonPanel.records[11].state = -1;
     PlaceRecord(PanelBody, fx, fy, fw, fh, 0);
     PlaceRecord(PanelTrack, fx + 10, fy + 11, fw - 20, fh - 22, 1);
     PlaceRecord(PanelKnob, fx + 13, fy + 13, 50, fh - 26, 0);

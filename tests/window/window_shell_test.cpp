@@ -79,6 +79,9 @@ TEST_F(WindowTest, ButtonPanelDrawsRaisedAndSunkenBoxes)
         EXPECT_EQ(ReadOverlay(b, 5, 112), raised) << "A button";
         EXPECT_EQ(ReadOverlay(b, 75, 112), raised) << "S button";
         EXPECT_EQ(ReadOverlay(b, 440, 112), raised) << "number backing";
+        // Every button shows its label; the two empty records cover none of them.
+        EXPECT_GT(CountColour(b, 1, 50, 69, 80, Rgb{50, 50, 55}), 10) << "label A";
+        EXPECT_GT(CountColour(b, 281, 50, 349, 80, Rgb{50, 50, 55}), 10) << "label TEST";
     }
     // A lit lamp sinks its button; scrubbing sinks the knob.
     InputTable[InputStop] = 1;
