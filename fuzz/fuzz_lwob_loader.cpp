@@ -1,0 +1,54 @@
+// Any bytes through the LWOB reader: every query of the object loader, then
+// the model loader into the mesh store and one frame evaluation.
+#include <cstring>
+
+#include "anim/evaluate.h"
+#include "anim/phoneme_tracks.h"
+#include "formats/lwob_reader.h"
+#include "formats/model_commands.h"
+#include "fuzz_support.h"
+#include "mesh/mesh_store.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzQuietSetUp();
+    AllocateMeshStore(1000, 1000);
+    ClearPhonemes();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static FuzzFile file("lwob");
+    char why[200];
+    LwobObject* object = LwobParse(data, size, why, sizeof why);
+    if (!object) {
+        if (!why[0]) abort();   // a refusal always says why
+    } else {
+        const int32_t points = LwobPointCount(object);
+        const int32_t polygons = LwobPolygonCount(object);
+        const int32_t surfaces = LwobSurfaceCount(object);
+        if (points < 0 || points > LwobMaxPoints || polygons < 0 || surfaces < 0) abort();
+        volatile float sink = 0;
+        for (int32_t i = 0; i < points; i++) sink = sink + LwobPointAt(object, i)->x;
+        for (int32_t i = 0; i < polygons; i++) {
+            const LwobPolygon* p = LwobPolygonAt(object, i);
+            for (int32_t k = 0; k < p->vertexCount; k++)
+                if (p->indices[k] >= points) abort();   // the reader refuses such files
+        }
+        for (int32_t i = 0; i < surfaces; i++) sink = sink + (float)LwobSurfaceAt(object, i)->bodySize;
+        // Out-of-range queries answer nothing; 65536 wraps to 0.
+        if (LwobPointAt(object, points) && points < 65536) abort();
+        if (points > 0 && LwobPointAt(object, 65536) != LwobPointAt(object, 0)) abort();
+        LwobPolygonAt(object, polygons);
+        LwobSurfaceAt(object, surfaces);
+        LwobRelease(object);
+    }
+
+    // The same bytes as a base model, then as a same-size shape, then a frame.
+    LoadModel(file.Fill(data, size));
+    LoadModel(file.path.c_str());
+    BuildEdgeList();
+    EvaluateFrame(1);
+    return 0;
+}

@@ -1,0 +1,48 @@
+// Any text through the scene reader, then the key-list rebuild and frame
+// evaluation on a small model whose poses all differ, so that every key and
+// channel value the reader accepts is used.
+#include <cstring>
+
+#include "anim/channels.h"
+#include "anim/evaluate.h"
+#include "anim/phoneme_tracks.h"
+#include "fuzz_support.h"
+#include "mesh/mesh_store.h"
+#include "playback/transport.h"
+#include "scene/scene_file.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzQuietSetUp();
+    AllocateMeshStore(16, 4);
+    vertexCount = 16;
+    for (int s = 0; s < PoseSlotCount; s++)
+        for (int i = 0; i < vertexCount; i++)
+            PoseSlot(s)[i] = {(float)(s == 51 ? 0 : s), (float)i, (float)(s * i % 7)};
+    for (int i = 0; i < vertexCount; i++) neutral[i] = PoseSlot(51)[i];
+    groupAnimated[0] = 1;
+    SetDefaultGroupNames();
+    ClearPhonemes();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // Each input starts from the same state: the reader merges into it.
+    ClearPhonemes();
+    for (auto& c : PerformanceChannels) c.enabled = 0;
+    FrameRange.startFrame = 1;
+    FrameRange.endFrame = 30;   // keeps the write-back short unless the input sets a range
+    FrameRange.currentFrame = 1;
+
+    ReadSceneText((const char*)data, size);
+    RebuildKeyLists();
+    for (int f : {FrameRange.startFrame, FrameRange.endFrame, 1, 5000, 9999}) {
+        if (f < 0 || f > 10001) continue;   // the range is stored as read
+        EvaluateFrame(f);
+    }
+    // What the reader accepted writes out again.
+    const std::string text = FormatScene();
+    if (text.empty()) abort();
+    return 0;
+}
