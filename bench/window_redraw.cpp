@@ -1,0 +1,65 @@
+// FullRedraw (the whole composition into both buffers) in the real window at
+// the start-up size and at the design size of the interface. Each iteration
+// ends with glFinish, so the figure is what the software renderer paints, not
+// only what was submitted. Run under a display (xvfb-run with a screen of at
+// least 1400 x 1100).
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+
+#include "draw/status.h"
+#include "platform/platform.h"
+#include "shell/input.h"
+#include "shell/window.h"
+
+namespace {
+
+bool OpenOnce()
+{
+    static int opened = -1;
+    if (opened < 0) {
+        statusQuiet = 1;
+        opened = OpenWindow() ? 1 : 0;
+        while (opened && PumpOneEvent(false) == PumpHandled) {
+        }
+    }
+    return opened == 1;
+}
+
+// Resizes the real window and runs the loop until the new size has arrived.
+bool ResizeTo(int width, int height)
+{
+    PlatformSetWindowSize(width, height);
+    for (int i = 0; i < 300 && (ClientWidth != width || ClientHeight != height); i++) {
+        while (PumpOneEvent(false) == PumpHandled) {
+        }
+        PlatformDelay(10);
+    }
+    while (PumpOneEvent(false) == PumpHandled) {
+    }
+    return ClientWidth == width && ClientHeight == height;
+}
+
+void BM_FullRedraw(benchmark::State& state)
+{
+    const int width = (int)state.range(0), height = (int)state.range(1);
+    if (!OpenOnce()) {
+        state.SkipWithError("no window (run under a display, e.g. xvfb-run)");
+        return;
+    }
+    if (!ResizeTo(width, height)) {
+        state.SkipWithError("the window system refused the size (screen too small?)");
+        return;
+    }
+    AppMode = ModeIdle;
+    ShowStatusNow("Loading head.lwo");
+    for (auto _ : state) {
+        FullRedraw();
+        glFinish();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_FullRedraw)->Args({800, 600})->Args({1296, 1020})->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
