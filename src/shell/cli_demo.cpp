@@ -1,9 +1,23 @@
+// tavrin demo DIR: the built-in demo head, its 50 poses and a scene.
 #include <cstdio>
+#include <cstring>
 
+#include "draw/status.h"
+#include "mesh/demo_head.h"
 #include "shell/command_line.h"
 
-int RunDemoCommand(int, char**)
+int RunDemoCommand(int argc, char** argv)
 {
-    fprintf(stderr, "tavrin: 'demo' is not available in this build\n");
-    return 2;
+    if (argc != 2 || !argv[1][0] || argv[1][0] == '-') {
+        fprintf(stderr, "usage: tavrin demo DIR\n"
+                        "  writes DIR/head.lwo, DIR/head.0001.lwo .. DIR/head.0050.lwo and DIR/talk.scene\n");
+        return 2;
+    }
+    statusQuiet = 1;
+    if (!WriteDemoFiles(argv[1])) {
+        fprintf(stderr, "tavrin: %s\n", statusText);
+        return 1;
+    }
+    fprintf(stderr, "tavrin: wrote %s/head.lwo, head.0001.lwo .. head.0050.lwo and talk.scene\n", argv[1]);
+    return 0;
 }
