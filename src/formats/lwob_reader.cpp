@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 
 char objectLoadError[ObjectLoadErrorSize];
 
@@ -57,14 +58,6 @@ struct Cursor {
     size_t left;
 };
 
-static bool Has(const Cursor& c, size_t n) { return c.left >= n; }
-static uint16_t TakeU16(Cursor& c)
-{
-    const uint16_t v = BigU16(c.at);
-    c.at += 2;
-    c.left -= 2;
-    return v;
-}
 static void Skip(Cursor& c, size_t n)
 {
     c.at += n;
@@ -117,65 +110,6 @@ bool ReadWholeFile(const char* fileName, std::unique_ptr<uint8_t[]>& data, size_
     return true;
 }
 
-// Reads one top-level polygon and its detail polygons from the POLS cursor.
-// Returns false with the reason when it runs past the chunk or is not usable.
-static bool ReadPolygon(Cursor& c, int32_t number, int32_t pointCount, uint16_t* indicesOut,
-                        int32_t* vertexCount, int32_t* surface, int32_t* details, char* why,
-                        size_t whySize)
-{
-    if (!Has(c, 2)) {
-        SayWhy(why, whySize, "polygon %d runs past the end of the POLS chunk", number + 1);
-        return false;
-    }
-    const uint16_t n = TakeU16(c);
-    if (n > LwobMaxPolygonVertices) {
-        SayWhy(why, whySize, "polygon %d has %u vertices, more than %d", number + 1, n,
-               LwobMaxPolygonVertices);
-        return false;
-    }
-    if (!Has(c, (size_t)n * 2 + 2)) {
-        SayWhy(why, whySize, "polygon %d runs past the end of the POLS chunk", number + 1);
-        return false;
-    }
-    for (int32_t k = 0; k < n; k++) {
-        const uint16_t index = TakeU16(c);
-        if (index >= pointCount) {
-            SayWhy(why, whySize, "polygon %d uses point %u of an object with %d points", number + 1,
-                   index, pointCount);
-            return false;
-        }
-        if (indicesOut) indicesOut[k] = index;
-    }
-    const int16_t s = (int16_t)TakeU16(c);
-    *vertexCount = n;
-    *surface = s < 0 ? -(int32_t)s : s;
-    if (s >= 0) return true;
-    // A negative surface number announces detail polygons; they are read past
-    // and dropped.
-    if (!Has(c, 2)) {
-        SayWhy(why, whySize, "the detail list of polygon %d runs past the end of the POLS chunk",
-               number + 1);
-        return false;
-    }
-    const uint16_t d = TakeU16(c);
-    for (uint16_t k = 0; k < d; k++) {
-        if (!Has(c, 2)) {
-            SayWhy(why, whySize, "the detail list of polygon %d runs past the end of the POLS chunk",
-                   number + 1);
-            return false;
-        }
-        const uint16_t m = TakeU16(c);
-        if (!Has(c, (size_t)m * 2 + 2)) {
-            SayWhy(why, whySize, "the detail list of polygon %d runs past the end of the POLS chunk",
-                   number + 1);
-            return false;
-        }
-        Skip(c, (size_t)m * 2 + 2);
-    }
-    *details += d;
-    return true;
-}
-
 LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySize)
 {
     SayWhy(why, whySize, "%s", "");
@@ -195,6 +129,7 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
     auto object = std::make_unique<LwobObject>();
     object->pointCount = object->polygonCount = object->surfaceCount = 0;
     object->detailPolygonCount = 0;
+    object->indexCount = 0;
     object->fileSize = 0;
 
     // Index the chunks. The walk ends at the FORM's declared size, or earlier
@@ -243,43 +178,100 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
             return nullptr;
         }
         object->pointCount = (int32_t)count;
-        object->points.resize(count);
+        object->points.reset(new Vec3f[count ? count : 1]);
         const uint8_t* p = data + pnts->dataPosition;
-        Vec3f* out = object->points.data();
+        Vec3f* out = object->points.get();
         for (uint32_t i = 0; i < count; i++, p += 12)
             out[i] = Vec3f{BigF32(p), BigF32(p + 4), BigF32(p + 8)};
     }
 
-    // Polygons: one pass checks and counts, the second copies into storage of
-    // exactly the right size.
+    // Polygons, in one pass that checks every count and index as it copies.
+    // The index store is sized for the most indices the chunk can hold.
     if (pols) {
-        Cursor c{data + pols->dataPosition, pols->size};
+        const uint8_t* p = data + pols->dataPosition;
+        const uint8_t* const end = p + pols->size;
+        object->indexStore.reset(new uint16_t[pols->size / 2 + 1]);
+        // Room for as many polygons as there would be quads; a file of
+        // smaller polygons grows it once to the most the chunk can hold
+        // (a polygon takes at least 4 bytes).
+        size_t room = std::min<size_t>(pols->size / 12 + 16, LwobMaxPolygons);
+        object->polygons.reset(new LwobPolygon[room]);
+        LwobPolygon* polygon = object->polygons.get();
+        uint16_t* out = object->indexStore.get();
+        const uint32_t pointCount = (uint32_t)object->pointCount;
         int32_t count = 0, details = 0;
-        size_t indexTotal = 0;
-        while (c.left > 0) {
+        while (p < end) {
             if (count == LwobMaxPolygons) {
                 SayWhy(why, whySize, "more than %d polygons", LwobMaxPolygons);
                 return nullptr;
             }
-            int32_t n, surface;
-            if (!ReadPolygon(c, count, object->pointCount, nullptr, &n, &surface, &details, why, whySize))
+            if ((size_t)count == room) {
+                room = std::min<size_t>(pols->size / 4, LwobMaxPolygons);
+                LwobPolygon* larger = new LwobPolygon[room];
+                std::copy(object->polygons.get(), polygon, larger);
+                object->polygons.reset(larger);
+                polygon = larger + count;
+            }
+            if (end - p < 2) {
+                SayWhy(why, whySize, "polygon %d runs past the end of the POLS chunk", count + 1);
                 return nullptr;
-            indexTotal += (size_t)n;
+            }
+            const uint32_t n = BigU16(p);
+            p += 2;
+            if (n > LwobMaxPolygonVertices) {
+                SayWhy(why, whySize, "polygon %d has %u vertices, more than %d", count + 1, n,
+                       LwobMaxPolygonVertices);
+                return nullptr;
+            }
+            if ((size_t)(end - p) < 2 * (size_t)n + 2) {
+                SayWhy(why, whySize, "polygon %d runs past the end of the POLS chunk", count + 1);
+                return nullptr;
+            }
+            bool outside = false;
+            if (n == 4) {
+                // Quads, the common case, in one step.
+                const uint16_t a = BigU16(p), b = BigU16(p + 2), c = BigU16(p + 4), d = BigU16(p + 6);
+                out[0] = a;
+                out[1] = b;
+                out[2] = c;
+                out[3] = d;
+                outside = (a >= pointCount) | (b >= pointCount) | (c >= pointCount) | (d >= pointCount);
+            } else for (uint32_t k = 0; k < n; k++) {
+                const uint16_t index = BigU16(p + 2 * k);
+                out[k] = index;
+                outside |= index >= pointCount;
+            }
+            if (outside) {
+                uint32_t k = 0;
+                while (out[k] < pointCount) k++;
+                SayWhy(why, whySize, "polygon %d uses point %u of an object with %u points", count + 1,
+                       out[k], pointCount);
+                return nullptr;
+            }
+            p += 2 * n;
+            const int16_t surface = (int16_t)BigU16(p);
+            p += 2;
+            *polygon++ = LwobPolygon{out, (int32_t)n, surface < 0 ? -(int32_t)surface : surface};
+            out += n;
             count++;
-        }
-        object->indexStore.resize(indexTotal);
-        object->polygons.resize((size_t)count);
-        c = Cursor{data + pols->dataPosition, pols->size};
-        uint16_t* indices = object->indexStore.data();
-        int32_t ignored = 0;
-        for (int32_t f = 0; f < count; f++) {
-            LwobPolygon& polygon = object->polygons[(size_t)f];
-            ReadPolygon(c, f, object->pointCount, indices, &polygon.vertexCount, &polygon.surface,
-                        &ignored, nullptr, 0);
-            polygon.indices = indices;
-            indices += polygon.vertexCount;
+            if (surface >= 0) continue;
+            // A negative surface number announces detail polygons; they are
+            // read past and dropped.
+            bool inside = end - p >= 2;
+            const uint32_t d = inside ? BigU16(p) : 0;
+            if (inside) p += 2;
+            for (uint32_t k = 0; k < d && inside; k++) {
+                inside = end - p >= 2 && (size_t)(end - p) >= 2 * (size_t)BigU16(p) + 4;
+                if (inside) p += 2 * (size_t)BigU16(p) + 4;
+            }
+            if (!inside) {
+                SayWhy(why, whySize, "the detail list of polygon %d runs past the end of the POLS chunk", count);
+                return nullptr;
+            }
+            details += (int32_t)d;
         }
         object->polygonCount = count;
+        object->indexCount = (int32_t)(out - object->indexStore.get());
         object->detailPolygonCount = details;
     }
 

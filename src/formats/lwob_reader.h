@@ -43,13 +43,14 @@ struct LwobChunk {
 };
 
 struct LwobObject {
-    std::vector<Vec3f> points;
+    std::unique_ptr<Vec3f[]> points;
     int32_t pointCount;
-    std::vector<LwobPolygon> polygons;
+    std::unique_ptr<LwobPolygon[]> polygons;
     int32_t polygonCount;
     std::vector<LwobSurface> surfaces;
     int32_t surfaceCount;
-    std::vector<uint16_t> indexStore;  // every polygon's indices, end to end
+    std::unique_ptr<uint16_t[]> indexStore;  // every polygon's indices, end to end
+    int32_t indexCount;
     int32_t detailPolygonCount;        // detail polygons read and dropped
     std::vector<LwobChunk> chunks;     // the FORM's chunks in file order
     std::unique_ptr<uint8_t[]> fileData;  // the file as read (kept only on request)

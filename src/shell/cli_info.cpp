@@ -56,7 +56,8 @@ static std::string JsonNumber(float value)
 static void PointBounds(const LwobObject* object, Vec3f* lo, Vec3f* hi)
 {
     *lo = *hi = object->points[0];
-    for (const Vec3f& p : object->points) {
+    for (int32_t i = 0; i < object->pointCount; i++) {
+        const Vec3f& p = object->points[i];
         lo->x = std::fmin(lo->x, p.x); hi->x = std::fmax(hi->x, p.x);
         lo->y = std::fmin(lo->y, p.y); hi->y = std::fmax(hi->y, p.y);
         lo->z = std::fmin(lo->z, p.z); hi->z = std::fmax(hi->z, p.z);

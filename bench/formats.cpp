@@ -1,0 +1,230 @@
+// Speed of the model formats on a head of the largest size the reader takes:
+// 65,535 points and 65,024 quads (about 1.5 MB). Each reading or writing case
+// runs beside the raw system calls that move the same bytes, so the ratio
+// shows what the parsing and the template copy cost:
+//   load a model          vs  read its bytes into a fresh buffer
+//   load a set of 50      vs  read 50 such files
+//   write a pose file     vs  write the same bytes with one write
+//   write a set of 50     vs  50 raw writes
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draw/status.h"
+#include "formats/lwob_reader.h"
+#include "formats/model_commands.h"
+#include "formats/template_writer.h"
+#include "mesh/mesh_store.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void PutU16(Bytes& b, uint32_t v) { b.push_back((uint8_t)(v >> 8)); b.push_back((uint8_t)v); }
+void PutU32(Bytes& b, uint32_t v) { PutU16(b, v >> 16); PutU16(b, v & 0xffff); }
+void PutChunk(Bytes& b, const char* id, const Bytes& data)
+{
+    b.insert(b.end(), id, id + 4);
+    PutU32(b, (uint32_t)data.size());
+    b.insert(b.end(), data.begin(), data.end());
+}
+
+// A 255 x 257 grid of points bent into a dome, joined by quads; shift moves
+// every point so each pose differs.
+Bytes MakeHead(float shift)
+{
+    const int columns = 255, rows = 257;   // 65,535 points
+    Bytes points, polygons;
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < columns; c++) {
+            const float x = c * 0.01f - 1.27f, y = r * 0.01f - 1.28f;
+            for (float f : {x + shift, y, 2.0f - x * x - y * y}) {
+                uint32_t bits;
+                memcpy(&bits, &f, 4);
+                PutU32(points, bits);
+            }
+        }
+    for (int r = 0; r + 1 < rows; r++)   // 256 x 254 = 65,024 quads
+        for (int c = 0; c + 1 < columns; c++) {
+            const int a = r * columns + c;
+            PutU16(polygons, 4);
+            for (int i : {a, a + 1, a + columns + 1, a + columns}) PutU16(polygons, (uint32_t)i);
+            PutU16(polygons, (uint32_t)(1 + (r >= rows / 2)));
+        }
+    const Bytes names = {'S', 'k', 'i', 'n', 0, 0, 'L', 'i', 'p', 0};
+    Bytes form = {'L', 'W', 'O', 'B'};
+    PutChunk(form, "SRFS", names);
+    PutChunk(form, "PNTS", points);
+    PutChunk(form, "POLS", polygons);
+    PutChunk(form, "SURF", Bytes{'S', 'k', 'i', 'n', 0, 0, 'C', 'O', 'L', 'R', 0, 4, 200, 150, 120, 0});
+    PutChunk(form, "SURF", Bytes{'L', 'i', 'p', 0, 'C', 'O', 'L', 'R', 0, 4, 200, 80, 80, 0});
+    Bytes file = {'F', 'O', 'R', 'M'};
+    PutU32(file, (uint32_t)form.size());
+    file.insert(file.end(), form.begin(), form.end());
+    return file;
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || fclose(f) != 0) {
+        fprintf(stderr, "can't write %s\n", path.c_str());
+        exit(1);
+    }
+}
+
+struct Setup {
+    std::string folder, head, poseStem;
+    Bytes headBytes;
+    Setup()
+    {
+        statusQuiet = 1;
+        char path[] = "/tmp/tavrin-bench-XXXXXX";
+        folder = mkdtemp(path);
+        setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
+        headBytes = MakeHead(0);
+        head = folder + "/head.lwo";
+        WriteFile(head, headBytes);
+        poseStem = folder + "/pose";
+        for (int p = 1; p <= PoseSetSize; p++) {
+            char name[32];
+            snprintf(name, sizeof name, ".%04d.lwo", p);
+            WriteFile(poseStem + name, MakeHead(0.001f * p));
+        }
+        AllocateMeshStore(1000, 1000);
+        if (LoadModel(head.c_str()) != ModelBaseLoaded) {
+            fprintf(stderr, "can't load %s: %s\n", head.c_str(), statusText);
+            exit(1);
+        }
+        std::filesystem::create_directory(folder + "/out");
+    }
+    ~Setup() { std::filesystem::remove_all(folder); }
+};
+
+Setup& World()
+{
+    static Setup setup;
+    return setup;
+}
+
+// Reads a file into a fresh buffer with open, fstat and read: the floor for any loader.
+size_t RawRead(const char* path)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    fstat(fd, &st);
+    std::unique_ptr<uint8_t[]> data(new uint8_t[(size_t)st.st_size]);
+    size_t got = 0;
+    while (got < (size_t)st.st_size) {
+        const ssize_t n = read(fd, data.get() + got, (size_t)st.st_size - got);
+        if (n <= 0) break;
+        got += (size_t)n;
+    }
+    close(fd);
+    benchmark::DoNotOptimize(data.get());
+    return got;
+}
+
+void RawWrite(const char* path, const Bytes& bytes)
+{
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (write(fd, bytes.data(), bytes.size()) != (ssize_t)bytes.size()) abort();
+    close(fd);
+}
+
+void BM_ModelLoad(benchmark::State& state)
+{
+    Setup& world = World();
+    for (auto _ : state) {
+        LwobObject* object = LwobLoad(world.head.c_str());
+        benchmark::DoNotOptimize(object->polygons.get());
+        LwobRelease(object);
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)world.headBytes.size());
+}
+BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMicrosecond);
+
+void BM_ModelRawRead(benchmark::State& state)
+{
+    Setup& world = World();
+    for (auto _ : state) RawRead(world.head.c_str());
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)world.headBytes.size());
+}
+BENCHMARK(BM_ModelRawRead)->Unit(benchmark::kMicrosecond);
+
+void BM_PoseSetLoad50(benchmark::State& state)
+{
+    Setup& world = World();
+    const std::string chosen = world.poseStem + ".0001.lwo";
+    for (auto _ : state) {
+        if (LoadPoseSet(chosen.c_str()) != PoseSetSize) state.SkipWithError("pose files missing");
+    }
+}
+BENCHMARK(BM_PoseSetLoad50)->Unit(benchmark::kMillisecond);
+
+void BM_PoseSetRawRead50(benchmark::State& state)
+{
+    Setup& world = World();
+    for (auto _ : state)
+        for (int p = 1; p <= PoseSetSize; p++) {
+            char name[32];
+            snprintf(name, sizeof name, ".%04d.lwo", p);
+            RawRead((world.poseStem + name).c_str());
+        }
+}
+BENCHMARK(BM_PoseSetRawRead50)->Unit(benchmark::kMillisecond);
+
+void BM_PoseWrite(benchmark::State& state)
+{
+    Setup& world = World();
+    const std::string out = world.folder + "/out/one.lwo";
+    for (auto _ : state)
+        if (WriteLwobFromTemplate(templatePath, out.c_str(), vertexCount, DisplaySlot()) != vertexCount)
+            state.SkipWithError(statusText);
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)world.headBytes.size());
+}
+BENCHMARK(BM_PoseWrite)->Unit(benchmark::kMicrosecond);
+
+void BM_PoseRawWrite(benchmark::State& state)
+{
+    Setup& world = World();
+    const std::string out = world.folder + "/out/raw.lwo";
+    for (auto _ : state) RawWrite(out.c_str(), world.headBytes);
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)world.headBytes.size());
+}
+BENCHMARK(BM_PoseRawWrite)->Unit(benchmark::kMicrosecond);
+
+void BM_PoseSetWrite50(benchmark::State& state)
+{
+    Setup& world = World();
+    const std::string chosen = world.folder + "/out/set.lwo";
+    for (auto _ : state)
+        if (SavePoseSet(chosen.c_str()) != PoseSetSize) state.SkipWithError(statusText);
+}
+BENCHMARK(BM_PoseSetWrite50)->Unit(benchmark::kMillisecond);
+
+void BM_PoseSetRawWrite50(benchmark::State& state)
+{
+    Setup& world = World();
+    for (auto _ : state)
+        for (int p = 1; p <= PoseSetSize; p++) {
+            char name[48];
+            snprintf(name, sizeof name, "/out/raw.%04d.lwo", p);
+            RawWrite((world.folder + name).c_str(), world.headBytes);
+        }
+}
+BENCHMARK(BM_PoseSetRawWrite50)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
