@@ -543,23 +543,23 @@ Expression PoseExpression(int pose)
         return e;
     }
     switch (pose) {
-    case 33: e.jawOpen = 14; e.upperRaise = 0.2f; break;                          // AH
-    case 34: e.jawOpen = 10; e.wide = 0.3f; break;                                // A
+    case 33: e.jawOpen = 10; e.upperRaise = 0.2f; break;                          // AH
+    case 34: e.jawOpen = 7; e.wide = 0.3f; break;                                // A
     case 35: e.pucker = 1.0f; e.jawOpen = 4; break;                               // OO/W
-    case 36: e.jawOpen = 11; e.pucker = 0.6f; break;                              // OH
+    case 36: e.jawOpen = 8; e.pucker = 0.6f; break;                              // OH
     case 37: e.jawOpen = 4; e.wide = 1.0f; e.smile[0] = e.smile[1] = 0.25f; e.upperRaise = 0.3f; break;  // EE/YY
-    case 38: e.jawOpen = 5; e.wide = 0.3f; e.upperRaise = 0.3f; break;            // TT
-    case 39: e.jawOpen = 7; e.tongue = 1.0f; e.upperRaise = 0.3f; break;          // TH
+    case 38: e.jawOpen = 3; e.wide = 0.3f; e.upperRaise = 0.3f; break;            // TT
+    case 39: e.jawOpen = 5; e.tongue = 1.0f; e.upperRaise = 0.3f; break;          // TH
     case 40: e.jawOpen = 1.5f; e.wide = 0.6f; e.upperRaise = 0.5f; e.lowerDown[0] = e.lowerDown[1] = 0.5f; break;  // SS
-    case 41: e.jawOpen = 8; e.wide = 0.2f; break;                                 // KK/JJ
-    case 42: e.jawOpen = 5; e.pucker = 0.45f; e.upperRaise = 0.2f; break;         // RR
+    case 41: e.jawOpen = 5; e.wide = 0.2f; break;                                 // KK/JJ
+    case 42: e.jawOpen = 3; e.pucker = 0.45f; e.upperRaise = 0.2f; break;         // RR
     case 43: e.press = 0.6f; break;                                               // MM
-    case 44: e.jawOpen = 5; e.wide = 0.15f; break;                                // NN
-    case 45: e.jawOpen = 24; e.wide = 0.2f; e.upperRaise = 0.3f; break;           // BIG AH
+    case 44: e.jawOpen = 3; e.wide = 0.15f; break;                                // NN
+    case 45: e.jawOpen = 17; e.wide = 0.2f; e.upperRaise = 0.3f; break;           // BIG AH
     case 46: e.jawOpen = 4; e.tuck = 1.0f; e.upperRaise = 0.5f; break;            // VV/FF
     case 47: e.press = 1.0f; e.lowerOut = 0.3f; e.cheek[0] = e.cheek[1] = 0.3f; break;  // PP/BB
-    case 48: e.jawOpen = 9; e.wide = 0.5f; break;                                 // EH/A
-    case 49: e.jawOpen = 8; e.tongue = 0.6f; e.wide = 0.2f; break;                // LL
+    case 48: e.jawOpen = 6; e.wide = 0.5f; break;                                 // EH/A
+    case 49: e.jawOpen = 5; e.tongue = 0.6f; e.wide = 0.2f; break;                // LL
     case 50: e.smile[0] = e.smile[1] = 0.7f; e.jawOpen = 2; break;                // Spare: a smile
     }
     return e;
