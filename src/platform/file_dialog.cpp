@@ -27,11 +27,32 @@
 extern char** environ;
 
 static std::deque<std::string> queuedAnswers;
+static char refusal[600];
+
+const char* FileDialogRefusal() { return refusal; }
+
+static void Refuse(const char* format, const char* name)
+{
+    snprintf(refusal, sizeof refusal, format, name);
+    ShowStatusNow("%s", refusal);
+}
 static std::string dialogFolder;
 
 void QueueDialogAnswer(const char* path) { queuedAnswers.push_back(path ? path : ""); }
 void ClearDialogAnswers() { queuedAnswers.clear(); }
 int QueuedDialogAnswers() { return (int)queuedAnswers.size(); }
+
+void PushDialogText(const char* text)
+{
+    SDL_Event e = {};
+    e.type = SDL_TEXTINPUT;
+    // One event per character, as typing produces them.
+    for (const char* c = text; *c; c++) {
+        e.text.text[0] = *c;
+        e.text.text[1] = 0;
+        SDL_PushEvent(&e);
+    }
+}
 
 void SetDialogFolder(const char* folder) { dialogFolder = folder ? folder : ""; }
 
@@ -288,7 +309,7 @@ static bool PromptInWindow(const FileDialogSpec& spec, std::string* chosen)
                     if (text.empty() || text.back() == '/')
                         note = "Type a file name.";
                     else if (spec.mustExist && !FileExists(buffer))
-                        note = std::string("No such file: ") + buffer;
+                        note = std::string("Can't open ") + buffer + ": No such file or directory";
                     else if (len == 0 || len >= 500)
                         note = "The name is too long.";
                     else {
@@ -340,6 +361,7 @@ static bool PromptInWindow(const FileDialogSpec& spec, std::string* chosen)
 bool RunFileDialog(const FileDialogSpec& spec, char* name, size_t size)
 {
     name[0] = 0;
+    refusal[0] = 0;
     std::string chosen;
     if (!queuedAnswers.empty()) {
         chosen = queuedAnswers.front();
@@ -360,7 +382,7 @@ bool RunFileDialog(const FileDialogSpec& spec, char* name, size_t size)
                 AppendDefaultExtension(buffer, sizeof buffer, spec.defaultExtension);
                 if (FileExists(buffer))
                     break;
-                ShowStatusNow("No such file: %s", buffer);
+                ShowStatusNow("Can't open %s: No such file or directory", buffer);
             }
             PlatformRaiseWindow();
         }
@@ -373,13 +395,13 @@ bool RunFileDialog(const FileDialogSpec& spec, char* name, size_t size)
     if (chosen.empty())
         return false;
     if (chosen.size() >= size) {
-        ShowStatusNow("The file name is too long");
+        Refuse("The file name is too long: %.80s...", chosen.c_str());
         return false;
     }
     snprintf(name, size, "%s", chosen.c_str());
     AppendDefaultExtension(name, size, spec.defaultExtension);
     if (spec.mustExist && !FileExists(name)) {
-        ShowStatusNow("No such file: %s", name);
+        Refuse("Can't open %s: No such file or directory", name);
         name[0] = 0;
         return false;
     }

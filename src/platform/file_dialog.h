@@ -23,6 +23,11 @@ struct FileDialogSpec {
 // exist).
 bool RunFileDialog(const FileDialogSpec& spec, char* name, size_t size);
 
+// Why the last RunFileDialog chose nothing although a name was given ("Can't
+// open NAME: No such file or directory"); empty after a cancel or a choice.
+// The commands show it again once their redraw is done.
+const char* FileDialogRefusal();
+
 // The dialog that RunFileDialog uses: "zenity", "kdialog" or "prompt". The
 // environment variable TAVRIN_FILE_DIALOG picks one; otherwise the first that
 // is installed.
@@ -38,6 +43,10 @@ void SetDialogFolder(const char* folder);
 void QueueDialogAnswer(const char* path);
 void ClearDialogAnswers();
 int QueuedDialogAnswers();
+
+// Tests and automation: text typed into the in-window prompt, queued as the
+// keyboard would deliver it (keys themselves: PlatformPushKey).
+void PushDialogText(const char* text);
 
 // Pure helpers, exposed for the tests.
 // Appends "." and ext when the file's own name has no extension.

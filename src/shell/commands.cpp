@@ -40,6 +40,14 @@ static const FileDialogSpec openSceneDialog = {
 static const FileDialogSpec saveSceneDialog = {
     "Save Scene Files", "Tavrin Scene Files *.scene", "*.scene", "scene", 0, 1};
 
+// A file that was named but refused by the dialog keeps its reason on the
+// status line over the messages of the redraw and the edge list.
+static void ShowRefusal()
+{
+    if (FileDialogRefusal()[0])
+        ShowStatusNow("%s", FileDialogRefusal());
+}
+
 // ---------------------------------------------------------------------------
 // GET
 
@@ -51,6 +59,7 @@ void GetModelCommand()
     if (GetModelChosen(name))
         ThumbnailsStale = 1;
     FullRedraw();
+    ShowRefusal();
     getModelState = 0;
 }
 
@@ -61,6 +70,7 @@ void GetPosesCommand()
     if (GetPosesChosen(name))
         ThumbnailsStale = 1;
     FullRedraw();
+    ShowRefusal();
     getPosesState = 0;
 }
 
@@ -71,6 +81,7 @@ void GetSceneCommand()
         GetSceneChosen(name);
     menuSharedState = 0;
     FullRedraw();
+    ShowRefusal();
 }
 
 // ---------------------------------------------------------------------------

@@ -12,7 +12,7 @@ using namespace driver;
 
 class MenuColumn : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(Open(MakeTempFolder())) << "no window: run under a display"; }
+    void SetUp() override { ASSERT_TRUE(Open(driver::MakeTempFolder())) << "no window: run under a display"; }
     void TearDown() override { CloseWindow(); }
 };
 

@@ -1,0 +1,187 @@
+// The 3D view as a person uses it: a loaded head, turned by dragging, framed
+// by the zoom commands, its surfaces locked and hidden with the panel.
+#include "window/menu_driver.h"
+
+#include "core/lwob_bytes.h"
+#include "mesh/mesh_store.h"
+#include "mesh/view.h"
+
+namespace {
+
+using namespace driver;
+
+// Two unit squares far apart, on surfaces "near" (x 0..1) and "far" (x 10..11).
+std::string WriteTwoSurfaceModel(const std::string& folder)
+{
+    const Bytes file = Form({Chunk("SRFS", Names({"near", "far"})),
+                             Chunk("PNTS", Points({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                                   {10, 0, 0}, {11, 0, 0}, {11, 1, 0}, {10, 1, 0}})),
+                             Chunk("POLS", Polygon({0, 1, 2, 3}, 1) + Polygon({4, 5, 6, 7}, 2))});
+    const std::string path = folder + "/two.lwo";
+    WriteBytes(path, file);
+    return path;
+}
+
+int CountColour(int r, int g, int b)
+{
+    const int x0 = (int)(100 / (1296.0 / ClientWidth)), x1 = (int)(747 / (1296.0 / ClientWidth));
+    const int y0 = (int)(256 / (1020.0 / ClientHeight)), y1 = (int)(952 / (1020.0 / ClientHeight));
+    std::vector<unsigned char> rgb((size_t)(x1 - x0) * (y1 - y0) * 3);
+    DrawToFront();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    DrawToBack();
+    int n = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        if (rgb[i] == r && rgb[i + 1] == g && rgb[i + 2] == b) n++;
+    return n;
+}
+
+class View3D : public testing::Test {
+protected:
+    std::string folder;
+    void SetUp() override
+    {
+        folder = driver::MakeTempFolder();
+        ASSERT_TRUE(Open(folder)) << "no window: run under a display";
+        for (int& s : surfaceState) s = SurfaceEditable;
+    }
+    void TearDown() override { CloseWindow(); }
+    void GetModel(const std::string& path)
+    {
+        QueueDialogAnswer(path.c_str());
+        Choose("GET", "Model");
+    }
+};
+
+TEST_F(View3D, StartsClearedAndEmpty)
+{
+    if (vertexCount != 0 || viewScale != 0.5f || edgeCount != -1)
+        GTEST_SKIP() << "needs a fresh process (ctest runs each test in its own)";
+    EXPECT_EQ(viewYaw, 180);
+    EXPECT_EQ(viewScale, 0.5f);
+    EXPECT_EQ(DrawnViewPixels(true), 0);
+    EXPECT_EQ(DrawnViewPixels(false), 0);
+}
+
+TEST_F(View3D, RotationDragOf100UnitsAdds40DegreesOfYaw)
+{
+    GetModel(TAVRIN_SHARED_FIXTURES "/lwob/java3d_greenball.lwo");
+    solidPreference = 1;
+    MoveTo(400, 600);
+    const int x0 = InputTable[InputMouseX], y0 = InputTable[InputMouseY];
+    Left(1);
+    ASSERT_EQ(AppMode, ModeRotateView);
+    // A pixel whose overlay x lies exactly 100 units to the right.
+    int px = mouse.x;
+    while ((int)((1304.0 / ClientWidth) * px) - x0 < 100) px++;
+    MoveToPixel(px, mouse.y);
+    ASSERT_EQ(InputTable[InputMouseX] - x0, 100);
+    EXPECT_FLOAT_EQ(viewYaw, 220.0f);
+    EXPECT_FLOAT_EQ(viewPitch, 0.0f);
+    EXPECT_EQ(visibleOnlyEval, 1);
+    EXPECT_EQ(solidView, 1) << "filled again while dragging: the user chose filled";
+    // Moving the mouse up tilts the head's top away.
+    int py = mouse.y;
+    while ((int)((1020.0 / ClientHeight) * (ClientHeight - py)) - y0 < 50) py--;
+    MoveToPixel(px, py);
+    EXPECT_FLOAT_EQ(viewPitch, -(InputTable[InputMouseY] - y0) * 0.4f);
+    Left(0);
+    EXPECT_EQ(AppMode, ModeIdle);
+    EXPECT_EQ(visibleOnlyEval, 0);
+    EXPECT_EQ(InputTable[InputLeftButton], 0);
+    // The matrix the tools read back is the rotation and its inverse.
+    float product[4][4] = {};
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+            for (int k = 0; k < 4; k++) product[r][c] += viewMatrix[r][k] * viewInverse[k][c];
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++) EXPECT_NEAR(product[r][c], r == c, 1e-5);
+    EXPECT_NEAR(viewMatrix[0][0], cosf(220.0f * (float)M_PI / 180), 1e-5);
+}
+
+TEST_F(View3D, HidingASurfaceRemovesItsFacesFromTheViewAndFromZoomExtents)
+{
+    GetModel(WriteTwoSurfaceModel(folder));
+    ASSERT_EQ(vertexCount, 8);
+    ASSERT_EQ(surfaceCount, 2);
+    EXPECT_FLOAT_EQ(boundsMax.x, 11);
+    EXPECT_EQ(visibleEdgeCount, 8);
+    // The "hidden" square of surface 1 ("far").
+    int x, y;
+    SurfaceButtonRect(1, SurfaceHidden, &x, &y);
+    MoveTo(x + 9, y + 9);
+    Left(1);
+    Left(0);
+    EXPECT_EQ(surfaceState[1], SurfaceHidden);
+    EXPECT_EQ(surfaceState[0], SurfaceEditable);
+    EXPECT_FLOAT_EQ(boundsMax.x, 1) << "zoom extents counts the visible square only";
+    EXPECT_FLOAT_EQ(viewScale, 1.8f);
+    EXPECT_EQ(visibleEdgeCount, 4);
+    for (int i = 4; i < 8; i++) EXPECT_EQ(vertexDrawn[i], 0) << i;
+    for (int i = 0; i < 4; i++) EXPECT_EQ(vertexDrawn[i], 1) << i;
+    // Its button now shows pressed (sunken fill).
+    EXPECT_EQ(ReadOverlayPixel(x + 9, y + 9).r, 230);
+
+    // Zoom extents from the menu agrees.
+    Choose("VIEW", "zoom extents");
+    EXPECT_FLOAT_EQ(boundsMax.x, 1);
+}
+
+TEST_F(View3D, LockedSurfaceIsTealInTheWireframe)
+{
+    GetModel(WriteTwoSurfaceModel(folder));
+    int x, y;
+    SurfaceButtonRect(0, SurfaceLocked, &x, &y);
+    MoveTo(x + 9, y + 9);
+    Left(1);
+    Left(0);
+    ASSERT_EQ(surfaceState[0], SurfaceLocked);
+    solidView = 0;
+    solidPreference = 0;
+    SetupView();
+    DrawView();
+    EXPECT_GT(CountColour(0, 150, 160), 50) << "teal lines";
+    EXPECT_GT(CountColour(220, 220, 220), 50) << "the other square in the plain line colour";
+    // A selected vertex colours the edges that start at it.
+    selectionWeight[4] = 1.0f;
+    SetupView();
+    DrawView();
+    EXPECT_GT(CountColour(228, 168, 128), 10);
+}
+
+TEST_F(View3D, ZoomSelectFramesTheSelectedVertices)
+{
+    GetModel(WriteTwoSurfaceModel(folder));
+    for (int i = 4; i < 8; i++) selectionWeight[i] = 0.5f;
+    Choose("VIEW", "zoom select");
+    EXPECT_FLOAT_EQ(boundsMin.x, 10);
+    EXPECT_FLOAT_EQ(viewCentre.x, -10.5f);
+    EXPECT_EQ(InputTable[InputZoomSelected], 0);
+    // Nothing selected: the framing stays as it is.
+    for (int i = 0; i < 8; i++) selectionWeight[i] = 0;
+    const float scale = viewScale;
+    Choose("VIEW", "zoom select");
+    EXPECT_EQ(viewScale, scale);
+    EXPECT_FLOAT_EQ(viewCentre.x, -10.5f);
+}
+
+TEST_F(View3D, FilledAndWireframeDrawBothShowTheHead)
+{
+    GetModel(TAVRIN_SHARED_FIXTURES "/lwob/java3d_greenball.lwo");
+    AppMode = ModeIdle;
+    solidView = 1;
+    SetupView();
+    DrawView();   // into the back buffer, then swapped to the front
+    const int filled = DrawnViewPixels();
+    solidView = 0;
+    SetupView();
+    DrawView();
+    const int wire = DrawnViewPixels();
+    EXPECT_GT(filled, wire) << "a filled ball covers more than its lines";
+    EXPECT_GT(wire, 500);
+    // Every vertex of the ball is on a drawn edge or face.
+    for (int i = 0; i < vertexCount; i++) ASSERT_EQ(vertexDrawn[i], 1) << i;
+}
+
+}  // namespace
