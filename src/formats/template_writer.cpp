@@ -86,6 +86,11 @@ int32_t WriteLwobFromTemplate(const char* templatePath, const char* outputPath, 
         ShowStatusNow("Can't save %s: no base model loaded", outputPath);
         return 0;
     }
+    if (pointCount <= 0) {
+        // 0 means nothing was written: a model without points has nothing to save.
+        ShowStatusNow("Can't save %s: no points to write", outputPath);
+        return 0;
+    }
     const int fd = open(templatePath, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         ShowStatusNow("Can't save %s: can't read the template %s: %s", outputPath, templatePath,
@@ -143,7 +148,7 @@ int32_t WriteLwobFromTemplate(const char* templatePath, const char* outputPath, 
         ShowStatusNow("Can't save %s: the template %s has no PNTS chunk", outputPath, templatePath);
         return 0;
     }
-    if (pointCount < 0 || (uint64_t)pntsSize != 12 * (uint64_t)pointCount) {
+    if ((uint64_t)pntsSize != 12 * (uint64_t)pointCount) {
         // Copying the old size over new points would make a file that no
         // reader can trust.
         ShowStatusNow("Can't save %s: the template holds %u points, not %d", outputPath, pntsSize / 12,

@@ -10,9 +10,10 @@
 
 // Writes outputPath as a copy of templatePath with pointCount points in its
 // PNTS data (big-endian IEEE floats, x y z per point). Returns pointCount, or
-// 0 when nothing was written. The template is read once and the output goes
-// to a temporary file beside it that is renamed into place, so a failed write
-// never leaves a half-written file under the output name.
+// 0 when nothing was written (a model without points is not written). The
+// template is read once and the output goes to a temporary file beside it
+// that is renamed into place, so a failed write never leaves a half-written
+// file under the output name.
 //
 // Refusals, each shown with ShowStatusNow and leaving every file untouched:
 // "Can't save over base model" when outputPath is the template file under any
