@@ -13,6 +13,7 @@
 #include "draw/status.h"
 #include "formats/model_commands.h"
 #include "formats/sequence_export.h"
+#include "mesh/demo_head.h"
 #include "mesh/mesh_store.h"
 #include "mesh/view.h"
 #include "platform/file_dialog.h"
@@ -22,8 +23,6 @@
 
 enum { DialogNameSize = 500 };
 
-// The demo writer of the animation engine (weak until it is linked in).
-__attribute__((weak)) bool WriteDemoFiles(const char* folder);
 
 static const FileDialogSpec openModelDialog = {
     "Open Model File", "Lightwave LWO files *.lwo", "*.lwo", "lwo", 1, 0};
@@ -196,7 +195,7 @@ bool LoadDemoAtStart()
         ShowStatusNow("No home folder for the demo files");
         return false;
     }
-    if (!DemoFilesPresent(folder) && (!WriteDemoFiles || !WriteDemoFiles(folder))) {
+    if (!DemoFilesPresent(folder) && !WriteDemoFiles(folder)) {
         // WriteDemoFiles has put its reason on the status line.
         return false;
     }
