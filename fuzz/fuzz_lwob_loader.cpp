@@ -24,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LwobObject* object = LwobParse(data, size, why, sizeof why);
     if (!object) {
         if (!why[0]) abort();   // a refusal always says why
+        // The model loader refuses the same bytes through the same parser:
+        // once in a while is enough to keep that path covered.
+        if (size % 64 == 0) LoadModel(file.Fill(data, size));
+        return 0;
     } else {
         const int32_t points = LwobPointCount(object);
         const int32_t polygons = LwobPolygonCount(object);
