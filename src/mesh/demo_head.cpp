@@ -362,8 +362,8 @@ void BuildTeeth(MeshBuilder& b, bool upper)
     const int first = b.PolygonCount();
     for (int s = 0; s < sections; s++)
         for (int k = 0; k < 4; k++) b.AddPolygon({id(s, k), id(s + 1, k), id(s + 1, k + 1), id(s, k + 1)}, SurfTeeth);
-    b.AddPolygon({id(0, 3), id(0, 2), id(0, 1), id(0, 0)}, SurfTeeth);
-    b.AddPolygon({id(sections, 0), id(sections, 1), id(sections, 2), id(sections, 3)}, SurfTeeth);
+    b.AddPolygon({id(0, 0), id(0, 1), id(0, 2), id(0, 3)}, SurfTeeth);
+    b.AddPolygon({id(sections, 3), id(sections, 2), id(sections, 1), id(sections, 0)}, SurfTeeth);
     // Outward from the middle of each polygon's own cross-section.
     b.Orient(first, b.PolygonCount(), [&](int f) {
         const Vec3f c = b.Centroid(f);

@@ -1,0 +1,180 @@
+// The built-in demo: a closed head whose poses do what their labels say, and
+// files that the command line reads back.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "anim/pose_table.h"
+#include "mesh/demo_head.h"
+
+namespace {
+
+int RunTavrin(const std::string& arguments, std::string* output = nullptr)
+{
+    const std::string command = std::string(TAVRIN_BINARY) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[4096];
+    std::string text;
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    const int status = pclose(pipe);
+    if (output) *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The mouth of a pose, measured at the middle of the slit: the gap between
+// the lips and the width between the corners.
+struct Mouth {
+    float gap, width;
+};
+
+}  // namespace
+
+class DemoHead : public ::testing::Test {
+protected:
+    static DemoMesh mesh;
+    static void SetUpTestSuite() { BuildDemoHead(mesh); }
+};
+DemoMesh DemoHead::mesh;
+
+TEST_F(DemoHead, IsAClosedHeadOfAFewThousandPointsWithNamedSurfaces)
+{
+    EXPECT_GT(mesh.points.size(), 2000u);
+    EXPECT_LT(mesh.points.size(), 10000u);
+    std::vector<std::string> names;
+    for (const DemoSurface& s : mesh.surfaces) names.push_back(s.name);
+    for (const char* want : {"Skin", "Lips", "Eyes", "Teeth"})
+        EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
+    // Closed and consistently wound: every directed edge is met once, and its
+    // reverse once, by another polygon.
+    std::map<std::pair<int, int>, int> directed;
+    std::vector<int> surfaceUse(mesh.surfaces.size() + 1);
+    for (size_t f = 0; f + 1 < mesh.polygonStart.size(); f++) {
+        const int s = mesh.polygonStart[f], e = mesh.polygonStart[f + 1];
+        ASSERT_GE(e - s, 3);
+        for (int k = s; k < e; k++) directed[{mesh.polygonIndices[k], mesh.polygonIndices[k + 1 < e ? k + 1 : s]}]++;
+        surfaceUse.at(mesh.polygonSurface[f])++;
+    }
+    for (const auto& [edge, count] : directed) {
+        ASSERT_EQ(count, 1) << edge.first << "-" << edge.second;
+        ASSERT_EQ(directed.count({edge.second, edge.first}), 1u) << edge.first << "-" << edge.second << " is open";
+    }
+    for (size_t s = 1; s < surfaceUse.size(); s++) EXPECT_GT(surfaceUse[s], 0) << mesh.surfaces[s - 1].name;
+}
+
+TEST_F(DemoHead, MouthShapesFitTheirLabels)
+{
+    // The lower lip's own points lie exactly on the upper lip's in the
+    // neutral: find the closest such pair at the front, and the corners.
+    int upper = -1, lower = -1;
+    float front = 1e9f;
+    std::map<std::tuple<float, float, float>, int> seen;
+    for (size_t i = 0; i < mesh.points.size(); i++) {
+        const Vec3f p = mesh.points[i];
+        const auto [it, added] = seen.insert({{p.x, p.y, p.z}, (int)i});
+        if (!added && std::fabs(p.x) < 0.03f && p.z < front) upper = it->second, lower = (int)i, front = p.z;
+    }
+    ASSERT_GE(upper, 0);
+    int cornerA = -1, cornerB = -1;
+    for (size_t i = 0; i < mesh.points.size(); i++) {
+        const Vec3f p = mesh.points[i];
+        if (std::fabs(p.y - mesh.points[upper].y) > 1e-6f || p.z > -0.3f) continue;
+        if (std::fabs(p.x) > 0.25f) continue;
+        if (cornerA < 0 || p.x < mesh.points[cornerA].x) cornerA = (int)i;
+        if (cornerB < 0 || p.x > mesh.points[cornerB].x) cornerB = (int)i;
+    }
+    auto measure = [&](int pose) {
+        std::vector<Vec3f> p;
+        BuildDemoPose(mesh, pose, p);
+        return Mouth{p[upper].y - p[lower].y, std::fabs(p[cornerB].x - p[cornerA].x)};
+    };
+    const Mouth rest{0, std::fabs(mesh.points[cornerB].x - mesh.points[cornerA].x)};
+    auto pose = [](const char* label) {
+        for (int p = 33; p <= 50; p++)
+            if (!strcmp(PoseLabel(p), label)) return p;
+        return 0;
+    };
+    EXPECT_GT(measure(pose("AH")).gap, 0.1f);
+    EXPECT_GT(measure(pose("BIG AH")).gap, measure(pose("AH")).gap);
+    EXPECT_LT(std::fabs(measure(pose("MM")).gap), 0.005f);
+    EXPECT_LT(std::fabs(measure(pose("PP/BB")).gap), 0.005f);
+    EXPECT_LT(measure(pose("OO/W")).width, 0.8f * rest.width);
+    EXPECT_GT(measure(pose("EE/YY")).width, 1.1f * rest.width);
+    EXPECT_GT(measure(pose("OH")).gap, 0.03f);
+    EXPECT_LT(measure(pose("OH")).width, rest.width);
+    // VV/FF: the lower lip drawn back, under the upper teeth.
+    std::vector<Vec3f> vf;
+    BuildDemoPose(mesh, pose("VV/FF"), vf);
+    EXPECT_GT(vf[lower].z - mesh.points[lower].z, 0.03f);   // the face looks along -z: back is +z
+    // Every pose moves something, and no two poses are the same.
+    std::vector<std::vector<Vec3f>> all(51);
+    for (int p = 1; p <= 50; p++) {
+        BuildDemoPose(mesh, p, all[p]);
+        float most = 0;
+        for (size_t i = 0; i < mesh.points.size(); i++)
+            most = std::max(most, std::fabs(all[p][i].x - mesh.points[i].x) + std::fabs(all[p][i].y - mesh.points[i].y) +
+                                      std::fabs(all[p][i].z - mesh.points[i].z));
+        EXPECT_GT(most, 0.02f) << p;
+        for (int q = 1; q < p; q++) EXPECT_NE(memcmp(all[p].data(), all[q].data(), all[p].size() * sizeof(Vec3f)), 0) << p << " " << q;
+    }
+}
+
+TEST(DemoFiles, LoadBackThroughInfoAndExport)
+{
+    char name[] = "/tmp/tavrin-demo-test-XXXXXX";
+    const std::string dir = mkdtemp(name);
+    const std::string demo = dir + "/demo";
+    std::string out;
+    ASSERT_EQ(RunTavrin("demo " + demo, &out), 0) << out;
+    for (const char* file : {"/head.lwo", "/head.0001.lwo", "/head.0050.lwo", "/talk.scene"})
+        EXPECT_TRUE(Exists(demo + file)) << file;
+    EXPECT_FALSE(Exists(demo + "/head.0051.lwo"));
+    ASSERT_EQ(RunTavrin("info " + demo + "/head.lwo", &out), 0) << out;
+    EXPECT_NE(out.find("Lips"), std::string::npos) << out;
+    ASSERT_EQ(RunTavrin("info " + demo + "/head.0033.lwo", &out), 0) << out;
+
+    mkdir((dir + "/frames").c_str(), 0700);
+    const std::string args = "export --model " + demo + "/head.lwo --poses " + demo + "/head.0001.lwo --scene " + demo +
+                             "/talk.scene --out " + dir + "/frames/talk.lwo";
+    ASSERT_EQ(RunTavrin(args, &out), 0) << out;
+    EXPECT_TRUE(Exists(dir + "/frames/talk.0001.lwo"));
+    EXPECT_TRUE(Exists(dir + "/frames/talk.0150.lwo"));   // the scene's range
+    EXPECT_FALSE(Exists(dir + "/frames/talk.0151.lwo"));
+    EXPECT_NE(out.find("150/150 frames"), std::string::npos) << out;
+    ASSERT_EQ(RunTavrin(args + " --range 20 24", &out), 0) << out;
+    ASSERT_EQ(RunTavrin("info " + dir + "/frames/talk.0022.lwo", &out), 0) << out;
+
+    // Failures: exit 1 with one line, nothing left under the output name.
+    EXPECT_EQ(RunTavrin("export --model " + dir + "/missing.lwo --out " + dir + "/x.lwo", &out), 1);
+    EXPECT_NE(out.find("missing.lwo"), std::string::npos) << out;
+    EXPECT_EQ(RunTavrin("export --model " + demo + "/head.lwo --scene " + dir + "/none.scene --out " + dir + "/x.lwo", &out), 1);
+    EXPECT_EQ(RunTavrin("export --model " + demo + "/talk.scene --out " + dir + "/x.lwo", &out), 1);
+    EXPECT_EQ(RunTavrin("export --model " + demo + "/head.lwo --out " + dir + "/nowhere/x.lwo --range 1 2", &out), 1);
+    EXPECT_NE(out.find("nowhere/x.0001.lwo"), std::string::npos) << out;
+    EXPECT_FALSE(Exists(dir + "/x.0001.lwo"));
+    // Usage errors: exit 2.
+    for (const char* bad : {"export", "export --model a.lwo", "export --out a.lwo", "export --model a --out b --range 5 2",
+                            "export --model a --out b --range 0 9", "export --model a --out b --bogus", "demo",
+                            "demo a b"})
+        EXPECT_EQ(RunTavrin(bad, &out), 2) << bad << ": " << out;
+
+    const std::string command = "rm -rf '" + dir + "'";
+    EXPECT_EQ(system(command.c_str()), 0);
+}

@@ -1,0 +1,151 @@
+// Sequence and single-model export through the template writer.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "anim/evaluate.h"
+#include "anim_fixture.h"
+#include "formats/model_commands.h"
+#include "formats/sequence_export.h"
+#include "mesh/demo_head.h"
+
+namespace {
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// A four-point model of two quads on two surfaces, with a chunk after PNTS.
+DemoMesh SmallModel()
+{
+    DemoMesh m;
+    m.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    m.polygonIndices = {0, 1, 2, 3, 3, 2, 1, 0};
+    m.polygonStart = {0, 4, 8};
+    m.polygonSurface = {1, 2};
+    m.surfaces = {{"Skin", 200, 150, 120}, {"Lips", 190, 90, 90}};
+    return m;
+}
+
+std::string PointBytes(const Vec3f* p, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; i++)
+        for (float f : {p[i].x, p[i].y, p[i].z}) {
+            uint32_t bits;
+            memcpy(&bits, &f, 4);
+            for (int k = 3; k >= 0; k--) out += (char)(bits >> (8 * k));
+        }
+    return out;
+}
+
+}  // namespace
+
+class ExportTest : public AnimTest {
+protected:
+    std::string dir;
+    std::string model;
+    void SetUp() override
+    {
+        AnimTest::SetUp();
+        char name[] = "/tmp/tavrin-export-test-XXXXXX";
+        dir = mkdtemp(name);
+        setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
+        model = dir + "/base.lwo";
+        const std::vector<uint8_t> bytes = FormatLwobObject(SmallModel());
+        std::ofstream(model, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+        vertexCount = 0;
+        ASSERT_EQ(LoadModel(model.c_str()), ModelBaseLoaded);
+        ASSERT_NE(templatePath[0], 0);
+        for (int p = 1; p <= 50; p++)
+            for (int i = 0; i < 4; i++) PoseSlot(p)[i] = Vec3f{(float)p, (float)i, 0.5f * p};
+    }
+    void TearDown() override
+    {
+        std::string command = "rm -rf '" + dir + "'";
+        EXPECT_EQ(system(command.c_str()), 0);
+    }
+};
+
+TEST_F(ExportTest, EachFrameFileHoldsItsOwnFrameAndEverythingElseOfTheBase)
+{
+    PhonemeTrack[0][1] = 33;
+    PhonemeTrack[0][3] = 45;
+    PerformanceChannels[0].enabled = 1;
+    GroupPoses(1, PerformanceChannels[0].links);
+    PerformanceChannels[0].x[2] = 0.5f;
+    FrameRange.startFrame = 1;
+    FrameRange.endFrame = 3;
+    RebuildKeyLists();
+    EXPECT_EQ(SaveModelSequence((dir + "/talk.lwo").c_str()), 3);
+    EXPECT_STREQ(statusText, ("saving " + dir + "/talk.0003.lwo.").c_str());
+    EXPECT_FALSE(Exists(dir + "/talk.0000.lwo"));
+    EXPECT_FALSE(Exists(dir + "/talk.0004.lwo"));
+    EXPECT_EQ(FrameRange.currentFrame, 3);
+
+    const std::string base = ReadBytes(model);
+    const size_t pnts = base.find("PNTS") + 8;
+    for (int f = 1; f <= 3; f++) {
+        char name[32];
+        snprintf(name, sizeof name, "/talk.%04d.lwo", f);
+        const std::string file = ReadBytes(dir + name);
+        ASSERT_EQ(file.size(), base.size()) << f;
+        EvaluateFrame(f);
+        EXPECT_EQ(file.substr(pnts, 48), PointBytes(DisplaySlot(), 4)) << f;
+        EXPECT_EQ(file.substr(0, pnts), base.substr(0, pnts));
+        EXPECT_EQ(file.substr(pnts + 48), base.substr(pnts + 48));
+    }
+    // Frames differ: the keys and the channel move the points.
+    EXPECT_NE(ReadBytes(dir + "/talk.0001.lwo"), ReadBytes(dir + "/talk.0002.lwo"));
+}
+
+TEST_F(ExportTest, StemRules)
+{
+    FrameRange.startFrame = 7;
+    FrameRange.endFrame = 7;
+    RebuildKeyLists();
+    const struct { std::string chosen, written; } cases[] = {
+        {"/plain", "/plain.0007.lwo"},                  // no "." at all: the whole name
+        {"/two.parts.lwo", "/two.0007.lwo"},
+        {"/my.shots/talk.lwo", "/my.shots/talk.0007.lwo"},   // a folder's "." does not cut
+    };
+    mkdir((dir + "/my.shots").c_str(), 0700);
+    for (const auto& c : cases) {
+        EXPECT_EQ(SaveModelSequence((dir + c.chosen).c_str()), 1) << c.chosen;
+        EXPECT_TRUE(Exists(dir + c.written)) << c.written;
+    }
+}
+
+TEST_F(ExportTest, SingleModelAndTheCasesThatWriteNothing)
+{
+    // Right after loading, the shown shape is the base model's.
+    EXPECT_EQ(SaveSingleModel((dir + "/one.lwo").c_str()), 4);
+    EXPECT_EQ(ReadBytes(dir + "/one.lwo"), ReadBytes(model));
+    // The base model's own template is refused.
+    EXPECT_EQ(SaveSingleModel(templatePath), 0);
+    EXPECT_STREQ(statusText, "Can't save over base model");
+    // A folder that does not exist: the frame is skipped and the loop goes on.
+    FrameRange.startFrame = 1;
+    FrameRange.endFrame = 2;
+    EXPECT_EQ(SaveModelSequence((dir + "/none/talk.lwo").c_str()), 0);
+    EXPECT_EQ(FrameRange.currentFrame, 2);
+    // No base model loaded since start-up: nothing at all.
+    templatePath[0] = 0;
+    EXPECT_EQ(SaveModelSequence((dir + "/talk.lwo").c_str()), 0);
+    EXPECT_FALSE(Exists(dir + "/talk.0001.lwo"));
+}
