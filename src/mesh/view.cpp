@@ -22,6 +22,7 @@
 #include "draw/status.h"
 #include "mesh/mesh_store.h"
 #include "mesh/view_fit.h"
+#include "platform/platform.h"
 #include "shell/input.h"
 #include "tools/deform_tools.h"
 
@@ -309,8 +310,15 @@ void DrawView()
         ResetOverlay();
         circlePending = 0;
     }
-    if (suppressViewSwap != 1)
+    if (suppressViewSwap != 1) {
         SwapFrame();
+        // The swap exchanges the two pictures: copy the new view back so the
+        // other buffer does not keep an older one that the next swap of a
+        // menu or panel would bring to the front.
+        PlatformCopyFrontToBack(OverlayToPixelX(ViewX0), OverlayToPixelY(ViewY0),
+                                OverlayToPixelX(ViewX1) - OverlayToPixelX(ViewX0) + 1,
+                                OverlayToPixelY(ViewY1) - OverlayToPixelY(ViewY0) + 1);
+    }
 }
 
 void DrawViewPlain()

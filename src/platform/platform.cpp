@@ -62,9 +62,15 @@ bool PlatformOpenWindow(const char* title, int width, int height)
     // The window does not capture the mouse: a drag that leaves it stops
     // reporting positions, as the input table expects.
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-        fprintf(stderr, "tavrin: cannot open the window: %s\n", SDL_GetError());
-        return false;
+    // An X server that has just lost its last client resets itself and
+    // refuses connections for a moment; try again for up to a second.
+    int tries = 0;
+    while (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        if (++tries == 20) {
+            fprintf(stderr, "tavrin: cannot open the window: %s\n", SDL_GetError());
+            return false;
+        }
+        SDL_Delay(50);
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -255,6 +261,20 @@ void PlatformSwapBuffers()
     frontIndex = 1 - frontIndex;
     BindSelected();
     PlatformPresent();
+}
+
+void PlatformCopyFrontToBack(int x, int y, int width, int height)
+{
+    if (!bufferFbo[0] || width <= 0 || height <= 0)
+        return;
+    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebufferP(GL_READ_FRAMEBUFFER, bufferFbo[frontIndex]);
+    glBindFramebufferP(GL_DRAW_FRAMEBUFFER, bufferFbo[1 - frontIndex]);
+    glBlitFramebufferP(x, y, x + width, y + height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+    BindSelected();
 }
 
 int PlatformFrontSelected()

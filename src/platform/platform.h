@@ -25,6 +25,9 @@ void PlatformSelectBack();     // ... to the back buffer (presents the front one
 void PlatformSwapBuffers();    // exchanges them and presents the new front one
 void PlatformPresent();        // copies the front buffer to the window
 int PlatformFrontSelected();   // 1 while the front buffer is selected
+// Copies a rectangle (pixels) of the front buffer into the back buffer, so a
+// picture drawn and swapped once is held by both.
+void PlatformCopyFrontToBack(int x, int y, int width, int height);
 
 // ---- Events
 enum PlatformEventKind {

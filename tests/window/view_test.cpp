@@ -120,6 +120,13 @@ TEST_F(View3D, HidingASurfaceRemovesItsFacesFromTheViewAndFromZoomExtents)
     EXPECT_EQ(visibleEdgeCount, 4);
     for (int i = 4; i < 8; i++) EXPECT_EQ(vertexDrawn[i], 0) << i;
     for (int i = 0; i < 4; i++) EXPECT_EQ(vertexDrawn[i], 1) << i;
+    // The view drew once and swapped: both buffers hold the new picture, so
+    // the next swap (a menu opening) does not bring back the old one.
+    EXPECT_EQ(DrawnViewPixels(true), DrawnViewPixels(false));
+    OpenMenu("SPEED");
+    MoveTo(600, 600);
+    Left(0);
+    EXPECT_EQ(vertexDrawn[4], 0);
     // Its button now shows pressed (sunken fill).
     EXPECT_EQ(ReadOverlayPixel(x + 9, y + 9).r, 230);
 
