@@ -119,11 +119,13 @@ bool PlatformBuildGlyphLists(uint32_t base, int count, int cellHeight)
         unsigned unicode = UnicodeOfCode(code);
         FT_UInt glyph = unicode ? FT_Get_Char_Index(face, unicode) : 0;
         if (!unicode || (!glyph && unicode != ' ') ||
-            FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME)) {
+            FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_FORCE_AUTOHINT)) {
             EmptyGlyph(0);
             glEndList();
             continue;
         }
+        // (The font's own hinting, rendered black and white at this size,
+        // leaves spurs beside round letters; the auto-hinter does not.)
         FT_GlyphSlot slot = face->glyph;
         float advance = (float)((slot->advance.x + 32) >> 6);
         const FT_Bitmap& bitmap = slot->bitmap;
