@@ -297,6 +297,53 @@ TEST_F(WindowTest, TPressedOutsideIdleOnlyLightsTheTestButton)
     AppMode = ModeIdle;
 }
 
+TEST_F(WindowTest, ReleasingTEndsTestMode)
+{
+    AppMode = ModeTest;
+    InputTable[InputTestState] = 1;
+    InputTable[InputLeftButton] = 1;
+    Key(UsbT, 0);
+    EXPECT_EQ(AppMode, ModeIdle);
+    EXPECT_EQ(InputTable[InputTestState], 0);
+    EXPECT_EQ(InputTable[InputLeftButton], 0);
+    EXPECT_EQ(ButtonPanel.records[PanelTest].state, 0);
+    EXPECT_EQ(ReadOverlay(FrontBuffer, 285, 112), (Rgb{210, 210, 211})) << "TEST drawn raised again";
+}
+
+// ---- The loop
+
+TEST_F(WindowTest, EveryMessageDrivesTheModeTickWhilePlaying)
+{
+    // Both buttons held as far as the table knows, but no mouse message:
+    // only the loop's own tick can notice.
+    InputTable[InputLeftButton] = 1;
+    InputTable[InputRightButton] = 1;
+    Key(UsbSpace, 0);   // any message
+    EXPECT_EQ(AppMode, ModeIdle) << "idle: the loop runs no tick of its own";
+    for (int32_t mode : {ModePlayForward, ModePlayBackward, ModePreviewForward}) {
+        AppMode = mode;
+        Key(UsbSpace, 0);
+        EXPECT_EQ(AppMode, ModeSelectCircle) << "mode " << mode;
+    }
+    InputTable[InputLeftButton] = 0;
+    InputTable[InputRightButton] = 0;
+    AppMode = ModeIdle;
+}
+
+TEST_F(WindowTest, ExposeRepaintsTheWholeWindow)
+{
+    ResetOverlay();
+    SetColour(0, 0, 0);
+    ClearColourBuffer();
+    SwapFrame();
+    ClearColourBuffer();
+    EXPECT_EQ(ReadOverlay(FrontBuffer, 100, 995), (Rgb{0, 0, 0}));
+    PlatformPushExpose();
+    Drain();
+    for (Buffer b : {FrontBuffer, BackBuffer})
+        EXPECT_EQ(ReadOverlay(b, 100, 995), (Rgb{30, 90, 155}));
+}
+
 // ---- Resizing and buffers
 
 TEST_F(WindowTest, ResizeToHeightZeroStoresOne)
