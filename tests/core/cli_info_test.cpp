@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -18,7 +19,8 @@ struct CommandRun {
 // Runs the program with the arguments (already quoted for the shell).
 CommandRun RunTavrin(const std::string& arguments)
 {
-    const std::string errFile = testing::TempDir() + "/tavrin-info-stderr";
+    // One file per process: ctest runs the tests of this binary in parallel.
+    const std::string errFile = testing::TempDir() + "/tavrin-info-stderr." + std::to_string(getpid());
     const std::string command = std::string("'") + TAVRIN_BINARY + "' " + arguments + " 2>'" + errFile + "'";
     CommandRun run;
     FILE* pipe = popen(command.c_str(), "r");
@@ -32,6 +34,7 @@ CommandRun RunTavrin(const std::string& arguments)
         while ((n = fread(buffer, 1, sizeof buffer, err)) > 0) run.err.append(buffer, n);
         fclose(err);
     }
+    unlink(errFile.c_str());
     return run;
 }
 
