@@ -203,24 +203,24 @@ static int RunDialogProgram(const std::vector<std::string>& args, std::string* o
 }
 
 // Returns 1 chosen, 0 cancelled, -1 the dialog could not run.
-static int DesktopDialog(const char* kind, const FileDialogSpec& spec, std::string* chosen)
+static int DesktopDialog(const char* kind, const FileDialogRequest& request, std::string* chosen)
 {
     std::vector<std::string> args;
     std::string folder = StartFolder();
     if (folder.empty() || folder.back() != '/')
         folder += "/";
     if (!strcmp(kind, "zenity")) {
-        args = {"zenity", "--file-selection", std::string("--title=") + spec.title,
+        args = {"zenity", "--file-selection", std::string("--title=") + request.title,
                 std::string("--filename=") + folder,
-                std::string("--file-filter=") + spec.filterText + " | " + spec.filterPattern,
+                std::string("--file-filter=") + request.filterText + " | " + request.filterPattern,
                 "--file-filter=All files | *"};
-        if (spec.save) {
+        if (request.save) {
             args.push_back("--save");
             args.push_back("--confirm-overwrite");
         }
     } else {
-        args = {"kdialog", "--title", spec.title, spec.save ? "--getsavefilename" : "--getopenfilename",
-                folder, std::string(spec.filterPattern) + "|" + spec.filterText};
+        args = {"kdialog", "--title", request.title, request.save ? "--getsavefilename" : "--getopenfilename",
+                folder, std::string(request.filterPattern) + "|" + request.filterText};
     }
     std::string out;
     const int status = RunDialogProgram(args, &out);
@@ -242,7 +242,7 @@ static int DesktopDialog(const char* kind, const FileDialogSpec& spec, std::stri
 
 enum { PromptX0 = 105, PromptX1 = 742, PromptY0 = 820, PromptY1 = 947, PromptVisibleChars = 52 };
 
-static void DrawPrompt(const FileDialogSpec& spec, const std::string& text, const std::string& note)
+static void DrawPrompt(const FileDialogRequest& request, const std::string& text, const std::string& note)
 {
     DrawToFront();
     ResetOverlay();
@@ -250,7 +250,7 @@ static void DrawPrompt(const FileDialogSpec& spec, const std::string& text, cons
     DrawSunkenLitBox(Vec3f{PromptX0 + 8, PromptY0 + 50, 0}, Vec3f{PromptX1 - 8, PromptY0 + 80, 0});
     SetColour(30, 90, 155);
     SetTextPosition(PromptX0 + 10, PromptY1 - 27);
-    DrawText(spec.title);
+    DrawText(request.title);
     SetColour(50, 50, 55);
     // Long paths show their end, where the file name is typed.
     std::string shown = text;
@@ -259,7 +259,7 @@ static void DrawPrompt(const FileDialogSpec& spec, const std::string& text, cons
     shown += "_";
     SetTextPosition(PromptX0 + 12, PromptY0 + 60);
     DrawText(shown.c_str());
-    std::string hint = note.empty() ? std::string(spec.filterText) + "    Enter accepts, Esc cancels" : note;
+    std::string hint = note.empty() ? std::string(request.filterText) + "    Enter accepts, Esc cancels" : note;
     if (!note.empty())
         SetColour(160, 30, 30);
     SetTextPosition(PromptX0 + 10, PromptY0 + 18);
@@ -269,7 +269,7 @@ static void DrawPrompt(const FileDialogSpec& spec, const std::string& text, cons
 }
 
 // Returns true with the accepted text, false when cancelled.
-static bool PromptInWindow(const FileDialogSpec& spec, std::string* chosen)
+static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen)
 {
     std::string text = StartFolder();
     if (!text.empty() && text.back() != '/')
@@ -278,7 +278,7 @@ static bool PromptInWindow(const FileDialogSpec& spec, std::string* chosen)
     const SDL_bool hadTextInput = SDL_IsTextInputActive();
     SDL_StartTextInput();
     bool quitRequested = false, accepted = false, done = false;
-    DrawPrompt(spec, text, note);
+    DrawPrompt(request, text, note);
     while (!done) {
         // Text arrives as its own events after the key that typed it; take
         // them in queue order so a quick Backspace after a letter removes it.
@@ -304,11 +304,11 @@ static bool PromptInWindow(const FileDialogSpec& spec, std::string* chosen)
                     std::string name = text;
                     char buffer[4096];
                     snprintf(buffer, sizeof buffer, "%s", name.c_str());
-                    AppendDefaultExtension(buffer, sizeof buffer, spec.defaultExtension);
+                    AppendDefaultExtension(buffer, sizeof buffer, request.defaultExtension);
                     const size_t len = strlen(buffer);
                     if (text.empty() || text.back() == '/')
                         note = "Type a file name.";
-                    else if (spec.mustExist && !FileExists(buffer))
+                    else if (request.mustExist && !FileExists(buffer))
                         note = std::string("Can't open ") + buffer + ": No such file or directory";
                     else if (len == 0 || len >= 500)
                         note = "The name is too long.";
@@ -344,7 +344,7 @@ static bool PromptInWindow(const FileDialogSpec& spec, std::string* chosen)
             }
         }
         if (changed && !done)
-            DrawPrompt(spec, text, note);
+            DrawPrompt(request, text, note);
     }
     if (!hadTextInput)
         SDL_StopTextInput();
@@ -358,7 +358,7 @@ static bool PromptInWindow(const FileDialogSpec& spec, std::string* chosen)
 
 // ---------------------------------------------------------------------------
 
-bool RunFileDialog(const FileDialogSpec& spec, char* name, size_t size)
+bool RunFileDialog(const FileDialogRequest& request, char* name, size_t size)
 {
     name[0] = 0;
     refusal[0] = 0;
@@ -374,12 +374,12 @@ bool RunFileDialog(const FileDialogSpec& spec, char* name, size_t size)
             // file exists: ask again, as a dialog that refuses would.
             for (;;) {
                 chosen.clear();
-                result = DesktopDialog(kind, spec, &chosen);
-                if (result != 1 || !spec.mustExist)
+                result = DesktopDialog(kind, request, &chosen);
+                if (result != 1 || !request.mustExist)
                     break;
                 char buffer[4096];
                 snprintf(buffer, sizeof buffer, "%s", chosen.c_str());
-                AppendDefaultExtension(buffer, sizeof buffer, spec.defaultExtension);
+                AppendDefaultExtension(buffer, sizeof buffer, request.defaultExtension);
                 if (FileExists(buffer))
                     break;
                 ShowStatusNow("Can't open %s: No such file or directory", buffer);
@@ -388,7 +388,7 @@ bool RunFileDialog(const FileDialogSpec& spec, char* name, size_t size)
         }
         if (result == -1) {
             chosen.clear();
-            if (!PromptInWindow(spec, &chosen))
+            if (!PromptInWindow(request, &chosen))
                 chosen.clear();
         }
     }
@@ -399,8 +399,8 @@ bool RunFileDialog(const FileDialogSpec& spec, char* name, size_t size)
         return false;
     }
     snprintf(name, size, "%s", chosen.c_str());
-    AppendDefaultExtension(name, size, spec.defaultExtension);
-    if (spec.mustExist && !FileExists(name)) {
+    AppendDefaultExtension(name, size, request.defaultExtension);
+    if (request.mustExist && !FileExists(name)) {
         Refuse("Can't open %s: No such file or directory", name);
         name[0] = 0;
         return false;

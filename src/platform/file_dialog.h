@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-struct FileDialogSpec {
+struct FileDialogRequest {
     const char* title;              // "Open Model File"
     const char* filterText;         // "Lightwave LWO files *.lwo"
     const char* filterPattern;      // "*.lwo"
@@ -21,7 +21,7 @@ struct FileDialogSpec {
 // Runs the dialog. Returns true with the chosen path in name; false with name
 // empty when nothing was chosen (cancelled, or a file to open that does not
 // exist).
-bool RunFileDialog(const FileDialogSpec& spec, char* name, size_t size);
+bool RunFileDialog(const FileDialogRequest& request, char* name, size_t size);
 
 // Why the last RunFileDialog chose nothing although a name was given ("Can't
 // open NAME: No such file or directory"); empty after a cancel or a choice.

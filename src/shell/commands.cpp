@@ -24,19 +24,19 @@
 enum { DialogNameSize = 500 };
 
 
-static const FileDialogSpec openModelDialog = {
+static const FileDialogRequest openModelDialog = {
     "Open Model File", "Lightwave LWO files *.lwo", "*.lwo", "lwo", 1, 0};
-static const FileDialogSpec openPosesDialog = {
+static const FileDialogRequest openPosesDialog = {
     "Open Pose Files", "Lightwave LWO files *.lwo", "*.lwo", "lwo", 1, 0};
-static const FileDialogSpec savePosesDialog = {
+static const FileDialogRequest savePosesDialog = {
     "Save Pose Model Files (0001-0050)", "Lightwave OBJ files *.lwo", "*.lwo", "lwo", 0, 1};
-static const FileDialogSpec saveSingleDialog = {
+static const FileDialogRequest saveSingleDialog = {
     "Save Single Model", "Lightwave LWO files *.lwo", "*.lwo", "lwo", 0, 1};
-static const FileDialogSpec saveSequenceDialog = {
+static const FileDialogRequest saveSequenceDialog = {
     "Save Model Seq", "Lightwave LWO files *.lwo", "*.lwo", "lwo", 0, 1};
-static const FileDialogSpec openSceneDialog = {
+static const FileDialogRequest openSceneDialog = {
     "Open Scene File", "Tavrin Animation files *.scene", "*.scene", "scene", 1, 0};
-static const FileDialogSpec saveSceneDialog = {
+static const FileDialogRequest saveSceneDialog = {
     "Save Scene Files", "Tavrin Scene Files *.scene", "*.scene", "scene", 0, 1};
 
 // A file that was named but refused by the dialog keeps its reason on the
