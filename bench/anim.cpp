@@ -3,6 +3,8 @@
 // memory traffic that any evaluation of that frame must pay.
 #include <benchmark/benchmark.h>
 
+#include "program_main.h"
+
 #include <cstring>
 #include <vector>
 
@@ -92,4 +94,4 @@ BENCHMARK(BM_StreamSameSlots)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVRIN_BENCHMARK_MAIN()

@@ -5,6 +5,8 @@
 // least 1400 x 1100).
 #include <benchmark/benchmark.h>
 
+#include "program_main.h"
+
 #include <GL/gl.h>
 
 #include "draw/status.h"
@@ -62,4 +64,4 @@ void BM_FullRedraw(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_FullRedraw)->Args({800, 600})->Args({1296, 1020})->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+TAVRIN_BENCHMARK_MAIN()

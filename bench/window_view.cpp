@@ -3,6 +3,8 @@
 // whole frame as the software renderer paints it, not just the submission.
 #include <benchmark/benchmark.h>
 
+#include "program_main.h"
+
 #include <GL/gl.h>
 
 #include <cmath>
@@ -118,4 +120,4 @@ BENCHMARK(BM_DrawViewPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVRIN_BENCHMARK_MAIN()
