@@ -147,7 +147,7 @@ void BM_ModelLoad(benchmark::State& state)
     Setup& world = World();
     for (auto _ : state) {
         LwobObject* object = LwobLoad(world.head.c_str());
-        benchmark::DoNotOptimize(object->polygons.get());
+        benchmark::DoNotOptimize(object->polygons);
         LwobRelease(object);
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)world.headBytes.size());

@@ -1,14 +1,38 @@
 #include "formats/lwob_reader.h"
 
+#include "formats/byte_order.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVRIN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVRIN_ASAN 1
+#endif
+#endif
+#if defined(TAVRIN_ASAN)
+#include <sanitizer/asan_interface.h>
+#define POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define POISON(p, n) ((void)(p), (void)(n))
+#define UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 char objectLoadError[ObjectLoadErrorSize];
 
@@ -37,13 +61,6 @@ static uint32_t BigU32(const uint8_t* p)
 {
     return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
 }
-static float BigF32(const uint8_t* p)
-{
-    const uint32_t bits = BigU32(p);
-    float f;
-    memcpy(&f, &bits, 4);
-    return f;
-}
 
 // A chunk identifier fit to print: bytes outside printable ASCII become "?".
 static void PrintableId(const uint8_t* p, char out[5])
@@ -64,8 +81,56 @@ static void Skip(Cursor& c, size_t n)
     c.left -= n;
 }
 
-bool ReadWholeFile(const char* fileName, std::unique_ptr<uint8_t[]>& data, size_t& size, char* why,
-                   size_t whySize)
+// The spare blocks: the storage block and the file buffer of the last
+// object released, kept for the next load. Fresh pages cost a page fault each
+// on first touch, which for a large model costs more than the parsing; a block
+// that is already in use costs nothing. Blocks larger than SpareLimit are
+// given back at once, so a stray huge file does not stay in memory.
+struct SpareBlock {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+};
+static const size_t SpareLimit = (size_t)32 << 20;
+struct Spares {
+    std::mutex lock;
+    SpareBlock storage, file;
+};
+// Never destroyed, so that an object released during exit still finds it.
+static Spares& spares = *new Spares;
+
+// A block of at least want bytes (not cleared): the spare one if it is large
+// enough, else a new one. room receives the block's real size.
+static std::unique_ptr<uint8_t[]> TakeBlock(SpareBlock& spare, size_t want, size_t& room)
+{
+    if (want == 0) want = 1;
+    {
+        std::lock_guard<std::mutex> hold(spares.lock);
+        if (spare.data && spare.size >= want) {
+            room = spare.size;
+            spare.size = 0;
+            UNPOISON(spare.data.get(), room);
+            return std::move(spare.data);
+        }
+    }
+    room = want;
+    return std::unique_ptr<uint8_t[]>(new uint8_t[want]);
+}
+
+// Keeps a block for the next load (the larger of it and the spare one).
+static void GiveBackBlock(SpareBlock& spare, std::unique_ptr<uint8_t[]> block, size_t size)
+{
+    if (!block || size > SpareLimit) return;
+    POISON(block.get(), size);
+    std::lock_guard<std::mutex> hold(spares.lock);
+    if (spare.data && spare.size >= size) return;   // block is freed on return
+    spare.data.swap(block);
+    spare.size = size;
+}
+
+// Reads a whole regular file; with reuse, into the spare file buffer when it
+// is large enough. room receives the size of the buffer.
+static bool ReadFileInto(const char* fileName, bool reuse, std::unique_ptr<uint8_t[]>& data, size_t& size,
+                         size_t& room, char* why, size_t whySize)
 {
     // O_NONBLOCK so that a named pipe cannot hang the program before fstat
     // shows it is no regular file.
@@ -91,7 +156,12 @@ bool ReadWholeFile(const char* fileName, std::unique_ptr<uint8_t[]>& data, size_
         return false;
     }
     const size_t want = (size_t)st.st_size;
-    data.reset(new uint8_t[want ? want : 1]);
+    if (reuse) {
+        data = TakeBlock(spares.file, want, room);
+    } else {
+        room = want ? want : 1;
+        data.reset(new uint8_t[room]);
+    }
     size_t got = 0;
     while (got < want) {
         const ssize_t n = read(fd, data.get() + got, want - got);
@@ -99,6 +169,7 @@ bool ReadWholeFile(const char* fileName, std::unique_ptr<uint8_t[]>& data, size_
             if (errno == EINTR) continue;
             SayWhy(why, whySize, "%s", strerror(errno));
             close(fd);
+            if (reuse) GiveBackBlock(spares.file, std::move(data), room);
             data.reset();
             return false;
         }
@@ -108,6 +179,102 @@ bool ReadWholeFile(const char* fileName, std::unique_ptr<uint8_t[]>& data, size_
     close(fd);
     size = got;
     return true;
+}
+
+bool ReadWholeFile(const char* fileName, std::unique_ptr<uint8_t[]>& data, size_t& size, char* why,
+                   size_t whySize)
+{
+    size_t room = 0;
+    return ReadFileInto(fileName, false, data, size, room, why, whySize);
+}
+
+// Copies quads with a surface number of 0 or more from p on, until runEnd
+// polygons are written or a polygon is anything else (another vertex count, a
+// negative surface, an index above last), and returns where it stopped. The
+// caller makes sure that the POLS chunk (which ends at end) holds a whole quad
+// for every polygon up to runEnd.
+static const uint8_t* CopyQuadRun(const uint8_t* p, const uint8_t* end, LwobPolygon* runEnd, uint16_t last,
+                                  uint16_t*& out, LwobPolygon*& polygon)
+{
+#if defined(__SSE2__)
+    // A quad takes 12 bytes; reading 16 at a time needs 4 more in the chunk.
+    // One 16-bit lane per word: the count must be 4, the indices at most
+    // last, the surface at most 0x7fff; the two words after the quad are
+    // not tested.
+    const __m128i want = _mm_setr_epi16(4, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i most = _mm_setr_epi16(0, (short)last, (short)last, (short)last, (short)last, 0x7fff, -1, -1);
+    const __m128i zero = _mm_setzero_si128();
+    // The polygon as one 16-byte store: the pointer to its indices and the
+    // count 4 advance together, the surface goes into the last word but one.
+    static_assert(sizeof(LwobPolygon) == 16 && offsetof(LwobPolygon, surface) == 12, "polygon layout");
+    __m128i next = _mm_set_epi64x(4, (long long)(uintptr_t)out);
+    const __m128i step = _mm_set_epi64x(0, 4 * sizeof(uint16_t));
+    // Four quads are 48 bytes, three loads of eight words each. The words of
+    // the four quads fall into the loads at fixed places, so each load is
+    // tested against its own pattern of counts, indices and surfaces.
+    const short L = (short)last, S = 0x7fff;
+    const __m128i want0 = _mm_setr_epi16(4, 0, 0, 0, 0, 0, 4, 0), most0 = _mm_setr_epi16(0, L, L, L, L, S, 0, L);
+    const __m128i want1 = _mm_setr_epi16(0, 0, 0, 0, 4, 0, 0, 0), most1 = _mm_setr_epi16(L, L, L, S, 0, L, L, L);
+    const __m128i want2 = _mm_setr_epi16(0, 0, 4, 0, 0, 0, 0, 0), most2 = _mm_setr_epi16(L, S, 0, L, L, L, L, S);
+    while (runEnd - polygon >= 4 && end - p >= 48) {
+        __m128i v0 = _mm_loadu_si128((const __m128i*)p);
+        __m128i v1 = _mm_loadu_si128((const __m128i*)(p + 16));
+        __m128i v2 = _mm_loadu_si128((const __m128i*)(p + 32));
+        v0 = _mm_or_si128(_mm_slli_epi16(v0, 8), _mm_srli_epi16(v0, 8));
+        v1 = _mm_or_si128(_mm_slli_epi16(v1, 8), _mm_srli_epi16(v1, 8));
+        v2 = _mm_or_si128(_mm_slli_epi16(v2, 8), _mm_srli_epi16(v2, 8));
+        const __m128i over = _mm_or_si128(_mm_or_si128(_mm_subs_epu16(_mm_xor_si128(v0, want0), most0),
+                                                       _mm_subs_epu16(_mm_xor_si128(v1, want1), most1)),
+                                          _mm_subs_epu16(_mm_xor_si128(v2, want2), most2));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, zero)) != 0xffff) break;
+        // Indices: words 1-4 and 7 of the first load, 0-2 and 5-7 of the
+        // second, 0 and 3-6 of the third.
+        const __m128i a = _mm_srli_si128(v0, 2), b = _mm_or_si128(_mm_srli_si128(v0, 14), _mm_slli_si128(v1, 2));
+        const __m128i c = _mm_or_si128(_mm_srli_si128(v1, 10), _mm_slli_si128(v2, 6)), d = _mm_srli_si128(v2, 6);
+        _mm_storeu_si128((__m128i*)out, _mm_unpacklo_epi64(a, b));
+        _mm_storeu_si128((__m128i*)(out + 8), _mm_unpacklo_epi64(c, d));
+        // Surfaces: word 5 of the first load, 3 of the second, 1 and 7 of the third.
+        _mm_storeu_si128((__m128i*)polygon, _mm_insert_epi16(next, _mm_extract_epi16(v0, 5), 6));
+        next = _mm_add_epi64(next, step);
+        _mm_storeu_si128((__m128i*)(polygon + 1), _mm_insert_epi16(next, _mm_extract_epi16(v1, 3), 6));
+        next = _mm_add_epi64(next, step);
+        _mm_storeu_si128((__m128i*)(polygon + 2), _mm_insert_epi16(next, _mm_extract_epi16(v2, 1), 6));
+        next = _mm_add_epi64(next, step);
+        _mm_storeu_si128((__m128i*)(polygon + 3), _mm_insert_epi16(next, _mm_extract_epi16(v2, 7), 6));
+        next = _mm_add_epi64(next, step);
+        polygon += 4;
+        out += 16;
+        p += 48;
+    }
+    // One at a time for the rest, or to find the polygon that failed.
+    while (polygon < runEnd && end - p >= 16) {
+        __m128i v = _mm_loadu_si128((const __m128i*)p);
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        const __m128i over = _mm_subs_epu16(_mm_xor_si128(v, want), most);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, zero)) != 0xffff) break;
+        _mm_storel_epi64((__m128i*)out, _mm_srli_si128(v, 2));
+        _mm_storeu_si128((__m128i*)polygon, _mm_insert_epi16(next, _mm_extract_epi16(v, 5), 6));
+        next = _mm_add_epi64(next, step);
+        polygon++;
+        out += 4;
+        p += 12;
+    }
+    if (polygon < runEnd && end - p >= 16) return p;
+#endif
+    while (polygon < runEnd) {
+        uint64_t v;
+        memcpy(&v, p + 2, 8);
+        v = (v >> 8 & 0x00ff00ff00ff00ffull) | (v & 0x00ff00ff00ff00ffull) << 8;
+        const uint16_t a = (uint16_t)v, b = (uint16_t)(v >> 16), c = (uint16_t)(v >> 32), d = (uint16_t)(v >> 48);
+        const int16_t surface = (int16_t)BigU16(p + 10);
+        const uint16_t highest = std::max(std::max(a, b), std::max(c, d));
+        if ((BigU16(p) != 4) | (surface < 0) | (highest > last)) break;
+        memcpy(out, &v, 8);
+        *polygon++ = LwobPolygon{out, 4, surface};
+        out += 4;
+        p += 12;
+    }
+    return p;
 }
 
 LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySize)
@@ -166,51 +333,62 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
         else if (!memcmp(chunk.id, "SURF", 4)) surfChunks.push_back(i);
     }
 
-    // Points.
+    // Check the point count before anything is allocated.
+    uint32_t pointCount = 0;
     if (pnts) {
         if (pnts->size % 12 != 0) {
             SayWhy(why, whySize, "the PNTS chunk ends inside a point");
             return nullptr;
         }
-        const uint32_t count = pnts->size / 12;
-        if (count > LwobMaxPoints) {
-            SayWhy(why, whySize, "%u points, more than %d", count, LwobMaxPoints);
+        pointCount = pnts->size / 12;
+        if (pointCount > LwobMaxPoints) {
+            SayWhy(why, whySize, "%u points, more than %d", pointCount, LwobMaxPoints);
             return nullptr;
         }
-        object->pointCount = (int32_t)count;
-        object->points.reset(new Vec3f[count ? count : 1]);
-        const uint8_t* p = data + pnts->dataPosition;
-        Vec3f* out = object->points.get();
-        for (uint32_t i = 0; i < count; i++, p += 12)
-            out[i] = Vec3f{BigF32(p), BigF32(p + 4), BigF32(p + 8)};
+    }
+
+    // One block for polygons, points and indices, in that order so that each
+    // part is aligned for its type. A polygon takes at least 4 bytes of POLS
+    // and an index 2, which bounds both parts.
+    const size_t polygonRoom = pols ? std::min<size_t>(pols->size / 4, LwobMaxPolygons) : 0;
+    const size_t indexRoom = pols ? pols->size / 2 + 1 : 0;
+    const size_t pointsAt = polygonRoom * sizeof(LwobPolygon);
+    const size_t indicesAt = pointsAt + (size_t)pointCount * sizeof(Vec3f);
+    object->storage = TakeBlock(spares.storage, indicesAt + indexRoom * sizeof(uint16_t), object->storageSize);
+    uint8_t* const block = object->storage.get();
+
+    // Points.
+    if (pnts) {
+        object->pointCount = (int32_t)pointCount;
+        object->points = reinterpret_cast<Vec3f*>(block + pointsAt);
+        SwapWordBytes(data + pnts->dataPosition, block + pointsAt, 3 * (size_t)pointCount);
     }
 
     // Polygons, in one pass that checks every count and index as it copies.
-    // The index store is sized for the most indices the chunk can hold.
     if (pols) {
         const uint8_t* p = data + pols->dataPosition;
         const uint8_t* const end = p + pols->size;
-        object->indexStore.reset(new uint16_t[pols->size / 2 + 1]);
-        // Room for as many polygons as there would be quads; a file of
-        // smaller polygons grows it once to the most the chunk can hold
-        // (a polygon takes at least 4 bytes).
-        size_t room = std::min<size_t>(pols->size / 12 + 16, LwobMaxPolygons);
-        object->polygons.reset(new LwobPolygon[room]);
-        LwobPolygon* polygon = object->polygons.get();
-        uint16_t* out = object->indexStore.get();
-        const uint32_t pointCount = (uint32_t)object->pointCount;
+        object->polygons = reinterpret_cast<LwobPolygon*>(block);
+        object->indexStore = reinterpret_cast<uint16_t*>(block + indicesAt);
+        LwobPolygon* const first = object->polygons;
+        LwobPolygon* polygon = first;
+        uint16_t* out = object->indexStore;
         int32_t count = 0, details = 0;
         while (p < end) {
+            // Quads with a surface number of 0 or more make nearly every head.
+            // A run of them needs no test of the bytes left or the polygon
+            // count per quad: the run is no longer than both allow. Any other
+            // polygon, or a quad that fails a test, ends the run and goes
+            // through the general steps below, which say what is wrong.
+            if (pointCount > 0) {
+                const size_t run = std::min<size_t>((size_t)(end - p) / 12, (size_t)(LwobMaxPolygons - count));
+                p = CopyQuadRun(p, end, polygon + run, (uint16_t)(pointCount - 1), out, polygon);
+                count = (int32_t)(polygon - first);
+                if (p >= end) break;
+            }
             if (count == LwobMaxPolygons) {
                 SayWhy(why, whySize, "more than %d polygons", LwobMaxPolygons);
                 return nullptr;
-            }
-            if ((size_t)count == room) {
-                room = std::min<size_t>(pols->size / 4, LwobMaxPolygons);
-                LwobPolygon* larger = new LwobPolygon[room];
-                std::copy(object->polygons.get(), polygon, larger);
-                object->polygons.reset(larger);
-                polygon = larger + count;
             }
             if (end - p < 2) {
                 SayWhy(why, whySize, "polygon %d runs past the end of the POLS chunk", count + 1);
@@ -228,15 +406,7 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
                 return nullptr;
             }
             bool outside = false;
-            if (n == 4) {
-                // Quads, the common case, in one step.
-                const uint16_t a = BigU16(p), b = BigU16(p + 2), c = BigU16(p + 4), d = BigU16(p + 6);
-                out[0] = a;
-                out[1] = b;
-                out[2] = c;
-                out[3] = d;
-                outside = (a >= pointCount) | (b >= pointCount) | (c >= pointCount) | (d >= pointCount);
-            } else for (uint32_t k = 0; k < n; k++) {
+            for (uint32_t k = 0; k < n; k++) {
                 const uint16_t index = BigU16(p + 2 * k);
                 out[k] = index;
                 outside |= index >= pointCount;
@@ -271,8 +441,12 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
             details += (int32_t)d;
         }
         object->polygonCount = count;
-        object->indexCount = (int32_t)(out - object->indexStore.get());
+        object->indexCount = (int32_t)(out - object->indexStore);
         object->detailPolygonCount = details;
+        // What the parts leave unused is no part of the object: the sanitizer
+        // build reports any read of it.
+        POISON(polygon, (size_t)((first + polygonRoom) - polygon) * sizeof(LwobPolygon));
+        POISON(out, (size_t)((object->indexStore + indexRoom) - out) * sizeof(uint16_t));
     }
 
     // Surface names, each NUL-terminated and padded to an even length.
@@ -323,18 +497,28 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
 static LwobObject* LoadFile(const char* fileName, bool keepBytes)
 {
     std::unique_ptr<uint8_t[]> data;
-    size_t size = 0;
-    if (!ReadWholeFile(fileName, data, size, objectLoadError, sizeof objectLoadError)) return nullptr;
+    size_t size = 0, room = 0;
+    if (!ReadFileInto(fileName, true, data, size, room, objectLoadError, sizeof objectLoadError))
+        return nullptr;
     LwobObject* object = LwobParse(data.get(), size, objectLoadError, sizeof objectLoadError);
     if (object && keepBytes) {
         object->fileData = std::move(data);
         object->fileSize = size;
+        object->fileRoom = room;
+    } else {
+        GiveBackBlock(spares.file, std::move(data), room);
     }
     return object;
 }
 
 LwobObject* LwobLoad(const char* fileName) { return LoadFile(fileName, false); }
 LwobObject* LwobLoadKeepingBytes(const char* fileName) { return LoadFile(fileName, true); }
+
+LwobObject::~LwobObject()
+{
+    GiveBackBlock(spares.storage, std::move(storage), storageSize);
+    GiveBackBlock(spares.file, std::move(fileData), fileRoom);
+}
 
 void LwobRelease(LwobObject* object) { delete object; }
 

@@ -43,18 +43,25 @@ struct LwobChunk {
 };
 
 struct LwobObject {
-    std::unique_ptr<Vec3f[]> points;
+    Vec3f* points;                     // pointCount points, in storage
     int32_t pointCount;
-    std::unique_ptr<LwobPolygon[]> polygons;
+    LwobPolygon* polygons;             // polygonCount polygons, in storage
     int32_t polygonCount;
     std::vector<LwobSurface> surfaces;
     int32_t surfaceCount;
-    std::unique_ptr<uint16_t[]> indexStore;  // every polygon's indices, end to end
+    uint16_t* indexStore;              // every polygon's indices, end to end, in storage
     int32_t indexCount;
     int32_t detailPolygonCount;        // detail polygons read and dropped
     std::vector<LwobChunk> chunks;     // the FORM's chunks in file order
     std::unique_ptr<uint8_t[]> fileData;  // the file as read (kept only on request)
     size_t fileSize;
+    // One block for the points, polygons and indices. Release keeps the last
+    // block (and the last file buffer) for the next Load, so that reading 50
+    // pose files in a row does not fault in fresh pages for every file.
+    std::unique_ptr<uint8_t[]> storage;
+    size_t storageSize;
+    size_t fileRoom;                   // bytes allocated at fileData
+    ~LwobObject();                     // keeps storage and fileData for the next Load
 };
 
 enum { ObjectLoadErrorSize = 200 };

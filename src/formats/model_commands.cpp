@@ -60,7 +60,7 @@ int LoadModel(const char* fileName)
     }
 
     ShowStatusNow("Parsing %s ->verts", fileName);
-    std::vector<Vec3f> points(object->points.get(), object->points.get() + n);
+    std::vector<Vec3f> points(object->points, object->points + n);
     std::fill(vertexGroup.begin(), vertexGroup.begin() + n, 0);
     std::fill(selectionWeight.begin(), selectionWeight.begin() + n, 0.0f);
 
@@ -121,7 +121,7 @@ bool LoadPoseFile(const char* fileName, int32_t* filePoints)
     }
     ShowStatusNow("Parsing %s", fileName);
     const int32_t n = std::min(objectLoader.PointCount(object), vertexCount);
-    if (n > 0) memcpy(DisplaySlot(), object->points.get(), sizeof(Vec3f) * (size_t)n);
+    if (n > 0) memcpy(DisplaySlot(), object->points, sizeof(Vec3f) * (size_t)n);
     if (filePoints) *filePoints = objectLoader.PointCount(object);
     objectLoader.Release(object);
     return true;

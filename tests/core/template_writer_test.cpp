@@ -59,7 +59,7 @@ TEST_F(TemplateWriter, RoundTripChangesOnlyThePointData)
         const std::string templatePath = TemplateFrom(sample);
         LwobObject* base = LwobLoad(templatePath.c_str());
         ASSERT_NE(base, nullptr);
-        std::vector<Vec3f> moved(base->points.get(), base->points.get() + base->pointCount);
+        std::vector<Vec3f> moved(base->points, base->points + base->pointCount);
         for (size_t i = 0; i < moved.size(); i++) moved[i] = {moved[i].x + 1.5f, moved[i].y * 2, -(float)i};
         const std::string out = folder + "/moved.lwo";
         ASSERT_EQ(WriteLwobFromTemplate(templatePath.c_str(), out.c_str(), base->pointCount, moved.data()),
