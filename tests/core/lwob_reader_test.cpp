@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/lwob_bytes.h"
 #include "formats/lwob_reader.h"
@@ -210,6 +212,121 @@ TEST(LwobReader, ChunkWalkFollowsTheFormSizeAndMissingChunksGiveEmptyLists)
     ASSERT_NE(object, nullptr);
     ASSERT_EQ(object->pointCount, 2);
     EXPECT_EQ(object->points[1].z, 9.0f);
+    LwobRelease(object);
+}
+
+// Runs of quads are read several at a time; any other polygon, wherever it
+// falls in such a run, must be read (or refused) exactly as on its own.
+struct TestPolygon {
+    std::vector<int> indices;
+    int surface;
+    int details = 0;   // detail triangles after a negative surface
+};
+
+Bytes PolsOf(const std::vector<TestPolygon>& polygons)
+{
+    Bytes b;
+    for (const TestPolygon& p : polygons) {
+        PutU16(b, (uint32_t)p.indices.size());
+        for (int i : p.indices) PutU16(b, (uint32_t)i);
+        PutU16(b, (uint32_t)(uint16_t)(int16_t)p.surface);
+        if (p.surface < 0) {
+            PutU16(b, (uint32_t)p.details);
+            for (int d = 0; d < p.details; d++) b = b + Polygon({0, 1, 2}, 1);
+        }
+    }
+    return b;
+}
+
+TEST(LwobReader, AnyPolygonAmongQuadsIsReadAsOnItsOwn)
+{
+    const int PointCount = 40, QuadCount = 23;   // five runs of four and three more
+    std::vector<Vec3f> points;
+    for (int i = 0; i < PointCount; i++) points.push_back({(float)i, 0, 0});
+    std::vector<TestPolygon> quads;
+    for (int q = 0; q < QuadCount; q++)
+        quads.push_back({{q, q + 1, (q + 7) % PointCount, q + 2 * (q % 3)}, 1 + q % 2});
+
+    struct Change {
+        const char* what;
+        TestPolygon polygon;   // no indices: the quad itself with one index set to spoilWith
+        const char* reason;    // printf form with the polygon number, or nullptr when it loads
+        int spoilWith = 0;
+    };
+    const Change changes[] = {
+        {"triangle", {{3, 2, 1}, 2}, nullptr},
+        {"pentagon", {{0, 1, 2, 3, 4}, 1}, nullptr},
+        {"highest index", {{}, 1}, nullptr, PointCount - 1},
+        {"surface 0", {{0, 1, 2, 3}, 0}, nullptr},
+        {"surface 32767", {{0, 1, 2, 3}, 32767}, nullptr},
+        {"details", {{0, 1, 2, 3}, -2, 2}, nullptr},
+        {"index at the point count", {{}, 1}, "polygon %d uses point 40 of an object with 40 points", PointCount},
+        {"largest index", {{}, 1}, "polygon %d uses point 65535 of an object with 40 points", 65535},
+        {"too many vertices", {std::vector<int>(4001, 0), 1}, "polygon %d has 4001 vertices, more than 4000"},
+    };
+    for (const Change& change : changes)
+        for (int at = 0; at < QuadCount; at++) {
+            SCOPED_TRACE(std::string(change.what) + " at polygon " + std::to_string(at + 1));
+            std::vector<TestPolygon> polygons = quads;
+            polygons[(size_t)at] = change.polygon;
+            if (change.polygon.indices.empty()) {
+                polygons[(size_t)at].indices = quads[(size_t)at].indices;
+                // Every vertex in every place of a run of four.
+                polygons[(size_t)at].indices[(size_t)(at + at / 4) % 4] = change.spoilWith;
+            }
+            const Bytes bytes = Form({Chunk("PNTS", Points(points)), Chunk("POLS", PolsOf(polygons))});
+            char why[200] = "";
+            LwobObject* object = LwobParse(bytes.data(), bytes.size(), why, sizeof why);
+            if (change.reason) {
+                char reason[200];
+                snprintf(reason, sizeof reason, change.reason, at + 1);
+                EXPECT_EQ(object, nullptr);
+                EXPECT_STREQ(why, reason);
+                LwobRelease(object);
+                continue;
+            }
+            ASSERT_NE(object, nullptr) << why;
+            ASSERT_EQ(object->polygonCount, QuadCount);
+            EXPECT_EQ(object->detailPolygonCount, change.polygon.details);
+            int indices = 0;
+            for (int f = 0; f < QuadCount; f++) {
+                const TestPolygon& want = polygons[(size_t)f];
+                const LwobPolygon* got = objectLoader.PolygonAt(object, f);
+                ASSERT_EQ(got->vertexCount, (int)want.indices.size()) << "polygon " << f + 1;
+                EXPECT_EQ(got->surface, want.surface < 0 ? -want.surface : want.surface) << "polygon " << f + 1;
+                for (size_t k = 0; k < want.indices.size(); k++)
+                    EXPECT_EQ(got->indices[k], want.indices[k]) << "polygon " << f + 1 << " index " << k;
+                indices += got->vertexCount;
+            }
+            EXPECT_EQ(object->indexCount, indices);
+            LwobRelease(object);
+        }
+
+    // A POLS chunk that ends inside a quad of a run: every cut is refused
+    // with the number of the quad it cuts.
+    const Bytes whole = PolsOf(quads);
+    for (size_t cut = 1; cut < whole.size(); cut++) {
+        if (cut % 12 == 0) continue;   // whole quads: a shorter file that loads
+        const Bytes pols(whole.begin(), whole.begin() + (long)cut);
+        const Bytes bytes = Form({Chunk("PNTS", Points(points)), Chunk("POLS", pols)});
+        char why[200] = "", reason[200];
+        snprintf(reason, sizeof reason, "polygon %d runs past the end of the POLS chunk", (int)(cut / 12) + 1);
+        EXPECT_EQ(LwobParse(bytes.data(), bytes.size(), why, sizeof why), nullptr);
+        EXPECT_STREQ(why, reason) << "cut at " << cut;
+    }
+
+    // The 65536th quad is one too many, in a run or not.
+    std::vector<TestPolygon> many(65536, TestPolygon{{0, 1, 2, 3}, 1});
+    const Bytes bytes = Form({Chunk("PNTS", Points(points)), Chunk("POLS", PolsOf(many))});
+    char why[200] = "";
+    EXPECT_EQ(LwobParse(bytes.data(), bytes.size(), why, sizeof why), nullptr);
+    EXPECT_STREQ(why, "more than 65535 polygons");
+    many.pop_back();
+    const Bytes most = Form({Chunk("PNTS", Points(points)), Chunk("POLS", PolsOf(many))});
+    LwobObject* object = LwobParse(most.data(), most.size(), why, sizeof why);
+    ASSERT_NE(object, nullptr) << why;
+    EXPECT_EQ(object->polygonCount, 65535);
+    EXPECT_EQ(objectLoader.PolygonAt(object, 65534)->indices[3], 3);
     LwobRelease(object);
 }
 
