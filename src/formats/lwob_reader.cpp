@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <mutex>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -188,51 +188,55 @@ bool ReadWholeFile(const char* fileName, std::unique_ptr<uint8_t[]>& data, size_
     return ReadFileInto(fileName, false, data, size, room, why, whySize);
 }
 
-// Copies quads with a surface number of 0 or more from p on, until runEnd
-// polygons are written or a polygon is anything else (another vertex count, a
-// negative surface, an index above last), and returns where it stopped. The
-// caller makes sure that the POLS chunk (which ends at end) holds a whole quad
-// for every polygon up to runEnd.
-static const uint8_t* CopyQuadRun(const uint8_t* p, const uint8_t* end, LwobPolygon* runEnd, uint16_t last,
-                                  uint16_t*& out, LwobPolygon*& polygon)
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
+#define TAVRIN_X86 1
+
+// Four quads are 48 bytes, three loads of eight words each. The words of the
+// four quads fall into the loads at fixed places, so each load is tested
+// against its own pattern: a count must be 4, an index at most the last
+// point, a surface at most 0x7fff. A word passes when (word ^ want) less
+// most, saturated at 0, is 0.
+struct QuadGroupTest {
+    __m128i want0, most0, want1, most1, want2, most2;
+};
+
+static QuadGroupTest QuadGroupTestFor(uint16_t last)
 {
-#if defined(__SSE2__)
-    // A quad takes 12 bytes; reading 16 at a time needs 4 more in the chunk.
-    // One 16-bit lane per word: the count must be 4, the indices at most
-    // last, the surface at most 0x7fff; the two words after the quad are
-    // not tested.
-    const __m128i want = _mm_setr_epi16(4, 0, 0, 0, 0, 0, 0, 0);
-    const __m128i most = _mm_setr_epi16(0, (short)last, (short)last, (short)last, (short)last, 0x7fff, -1, -1);
-    const __m128i zero = _mm_setzero_si128();
-    // The polygon as one 16-byte store: the pointer to its indices and the
-    // count 4 advance together, the surface goes into the last word but one.
+    const short L = (short)last, S = 0x7fff;
+    return QuadGroupTest{
+        _mm_setr_epi16(4, 0, 0, 0, 0, 0, 4, 0), _mm_setr_epi16(0, L, L, L, L, S, 0, L),
+        _mm_setr_epi16(0, 0, 0, 0, 4, 0, 0, 0), _mm_setr_epi16(L, L, L, S, 0, L, L, L),
+        _mm_setr_epi16(0, 0, 4, 0, 0, 0, 0, 0), _mm_setr_epi16(L, S, 0, L, L, L, L, S),
+    };
+}
+
+// Reads quads four at a time from p on while there are four more before
+// runEnd and 48 bytes before end, and all four pass the test; the polygons
+// go to polygon on, their indices to out on. The polygon is one 16-byte
+// store: the pointer to its indices and the count 4 advance together, the
+// surface goes into the last word but one.
+__attribute__((target("ssse3"))) static void CopyQuadGroups(const uint8_t*& p, const uint8_t* end,
+                                                            LwobPolygon*& polygon, LwobPolygon* runEnd,
+                                                            uint16_t*& out, uint16_t last)
+{
     static_assert(sizeof(LwobPolygon) == 16 && offsetof(LwobPolygon, surface) == 12, "polygon layout");
+    const QuadGroupTest t = QuadGroupTestFor(last);
+    const __m128i swap = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    const __m128i zero = _mm_setzero_si128();
     __m128i next = _mm_set_epi64x(4, (long long)(uintptr_t)out);
     const __m128i step = _mm_set_epi64x(0, 4 * sizeof(uint16_t));
-    // Four quads are 48 bytes, three loads of eight words each. The words of
-    // the four quads fall into the loads at fixed places, so each load is
-    // tested against its own pattern of counts, indices and surfaces.
-    const short L = (short)last, S = 0x7fff;
-    const __m128i want0 = _mm_setr_epi16(4, 0, 0, 0, 0, 0, 4, 0), most0 = _mm_setr_epi16(0, L, L, L, L, S, 0, L);
-    const __m128i want1 = _mm_setr_epi16(0, 0, 0, 0, 4, 0, 0, 0), most1 = _mm_setr_epi16(L, L, L, S, 0, L, L, L);
-    const __m128i want2 = _mm_setr_epi16(0, 0, 4, 0, 0, 0, 0, 0), most2 = _mm_setr_epi16(L, S, 0, L, L, L, L, S);
     while (runEnd - polygon >= 4 && end - p >= 48) {
-        __m128i v0 = _mm_loadu_si128((const __m128i*)p);
-        __m128i v1 = _mm_loadu_si128((const __m128i*)(p + 16));
-        __m128i v2 = _mm_loadu_si128((const __m128i*)(p + 32));
-        v0 = _mm_or_si128(_mm_slli_epi16(v0, 8), _mm_srli_epi16(v0, 8));
-        v1 = _mm_or_si128(_mm_slli_epi16(v1, 8), _mm_srli_epi16(v1, 8));
-        v2 = _mm_or_si128(_mm_slli_epi16(v2, 8), _mm_srli_epi16(v2, 8));
-        const __m128i over = _mm_or_si128(_mm_or_si128(_mm_subs_epu16(_mm_xor_si128(v0, want0), most0),
-                                                       _mm_subs_epu16(_mm_xor_si128(v1, want1), most1)),
-                                          _mm_subs_epu16(_mm_xor_si128(v2, want2), most2));
+        const __m128i v0 = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)p), swap);
+        const __m128i v1 = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(p + 16)), swap);
+        const __m128i v2 = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(p + 32)), swap);
+        const __m128i over = _mm_or_si128(_mm_or_si128(_mm_subs_epu16(_mm_xor_si128(v0, t.want0), t.most0),
+                                                       _mm_subs_epu16(_mm_xor_si128(v1, t.want1), t.most1)),
+                                          _mm_subs_epu16(_mm_xor_si128(v2, t.want2), t.most2));
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, zero)) != 0xffff) break;
         // Indices: words 1-4 and 7 of the first load, 0-2 and 5-7 of the
         // second, 0 and 3-6 of the third.
-        const __m128i a = _mm_srli_si128(v0, 2), b = _mm_or_si128(_mm_srli_si128(v0, 14), _mm_slli_si128(v1, 2));
-        const __m128i c = _mm_or_si128(_mm_srli_si128(v1, 10), _mm_slli_si128(v2, 6)), d = _mm_srli_si128(v2, 6);
-        _mm_storeu_si128((__m128i*)out, _mm_unpacklo_epi64(a, b));
-        _mm_storeu_si128((__m128i*)(out + 8), _mm_unpacklo_epi64(c, d));
+        _mm_storeu_si128((__m128i*)out, _mm_unpacklo_epi64(_mm_srli_si128(v0, 2), _mm_alignr_epi8(v1, v0, 14)));
+        _mm_storeu_si128((__m128i*)(out + 8), _mm_unpacklo_epi64(_mm_alignr_epi8(v2, v1, 10), _mm_srli_si128(v2, 6)));
         // Surfaces: word 5 of the first load, 3 of the second, 1 and 7 of the third.
         _mm_storeu_si128((__m128i*)polygon, _mm_insert_epi16(next, _mm_extract_epi16(v0, 5), 6));
         next = _mm_add_epi64(next, step);
@@ -246,21 +250,21 @@ static const uint8_t* CopyQuadRun(const uint8_t* p, const uint8_t* end, LwobPoly
         out += 16;
         p += 48;
     }
-    // One at a time for the rest, or to find the polygon that failed.
-    while (polygon < runEnd && end - p >= 16) {
-        __m128i v = _mm_loadu_si128((const __m128i*)p);
-        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-        const __m128i over = _mm_subs_epu16(_mm_xor_si128(v, want), most);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, zero)) != 0xffff) break;
-        _mm_storel_epi64((__m128i*)out, _mm_srli_si128(v, 2));
-        _mm_storeu_si128((__m128i*)polygon, _mm_insert_epi16(next, _mm_extract_epi16(v, 5), 6));
-        next = _mm_add_epi64(next, step);
-        polygon++;
-        out += 4;
-        p += 12;
-    }
-    if (polygon < runEnd && end - p >= 16) return p;
+}
 #endif
+
+// Copies quads with a surface number of 0 or more from p on, until runEnd
+// polygons are written or a polygon is anything else (another vertex count, a
+// negative surface, an index above last), and returns where it stopped. The
+// caller makes sure that the POLS chunk (which ends at end) holds a whole quad
+// for every polygon up to runEnd.
+static const uint8_t* CopyQuadRun(const uint8_t* p, const uint8_t* end, LwobPolygon* runEnd, uint16_t last,
+                                  uint16_t*& out, LwobPolygon*& polygon)
+{
+#if defined(TAVRIN_X86)
+    if (HaveByteShuffle()) CopyQuadGroups(p, end, polygon, runEnd, out, last);
+#endif
+    // One at a time for the rest, or to find the polygon that failed.
     while (polygon < runEnd) {
         uint64_t v;
         memcpy(&v, p + 2, 8);

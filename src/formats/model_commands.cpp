@@ -111,20 +111,28 @@ int LoadModel(const char* fileName)
     return newBase ? ModelBaseLoaded : ModelShapeLoaded;
 }
 
-bool LoadPoseFile(const char* fileName, int32_t* filePoints)
+// LoadPoseFile into any slot: the first points of destination take the
+// file's points, as many as both have. Returns how many that was, or -1 when
+// the file cannot be read.
+static int32_t LoadPoseInto(const char* fileName, Vec3f* destination, int32_t* filePoints)
 {
     ShowStatusNow("Loading %s", fileName);
     LwobObject* object = objectLoader.Load(fileName);
     if (!object) {
         ShowStatusNow("Can't read %s: %s", fileName, objectLoadError);
-        return false;
+        return -1;
     }
     ShowStatusNow("Parsing %s", fileName);
-    const int32_t n = std::min(objectLoader.PointCount(object), vertexCount);
-    if (n > 0) memcpy(DisplaySlot(), object->points, sizeof(Vec3f) * (size_t)n);
+    const int32_t n = std::max(0, std::min(objectLoader.PointCount(object), vertexCount));
+    if (n > 0) memcpy(destination, object->points, sizeof(Vec3f) * (size_t)n);
     if (filePoints) *filePoints = objectLoader.PointCount(object);
     objectLoader.Release(object);
-    return true;
+    return n;
+}
+
+bool LoadPoseFile(const char* fileName, int32_t* filePoints)
+{
+    return LoadPoseInto(fileName, DisplaySlot(), filePoints) >= 0;
 }
 
 void PoseSetStem(const char* fileName, char* stem, size_t size)
@@ -148,14 +156,21 @@ int32_t LoadPoseSet(const char* fileName)
     for (int p = 1; p <= PoseSetSize; p++) {
         snprintf(name.data(), name.size(), "%s.%04d.lwo", stem.c_str(), p);
         ShowStatusNow("loading %s.", name.data());
+        // As LoadPoseFile into the display slot and StorePose(p), with one
+        // copy instead of two: the display slot would hold the pose before
+        // (the shown shape before the first) wherever the file does not reach.
         int32_t filePoints = 0;
-        if (LoadPoseFile(name.data(), &filePoints)) {
+        const int32_t n = LoadPoseInto(name.data(), PoseSlot(p), &filePoints);
+        if (n >= 0) {
             read++;
             if (filePoints != vertexCount) otherSize++;
         } else {
             missing++;
         }
-        StorePose(p);
+        const Vec3f* before = p == 1 ? DisplaySlot() : PoseSlot(p - 1);
+        const int32_t from = std::max(n, 0);
+        if (from < vertexCount)
+            memcpy(PoseSlot(p) + from, before + from, sizeof(Vec3f) * (size_t)(vertexCount - from));
     }
     char note[120] = "";
     if (missing > 0)
