@@ -237,18 +237,13 @@ int32_t WriteLwobFromTemplate(const char* templatePath, const char* outputPath, 
         return 0;
     }
 
-    static std::vector<uint8_t> pointBytes;
-    pointBytes.resize(12 * (size_t)pointCount);
+    // The new points go straight into the PNTS data of the kept copy, which
+    // every write fills anew, so the whole file goes out in one write.
     static_assert(sizeof(Vec3f) == 12, "points are written as three floats each");
-    SwapWordBytes(points, pointBytes.data(), 3 * (size_t)pointCount);
-
     uint8_t* data = copy.bytes.data();
-    struct iovec parts[3] = {
-        {data, pntsData},
-        {pointBytes.data(), pointBytes.size()},
-        {data + pntsData + pntsSize, size - pntsData - pntsSize},
-    };
-    const int error = WritePartsReplacing(outputPath, parts, 3);
+    SwapWordBytes(points, data + pntsData, 3 * (size_t)pointCount);
+    struct iovec parts[1] = {{data, size}};
+    const int error = WritePartsReplacing(outputPath, parts, 1);
     if (error) {
         ShowStatusNow("Can't save %s: %s", outputPath, strerror(error));
         return 0;

@@ -144,6 +144,52 @@ TEST_F(TemplateWriter, ATemplateOfAnotherModelOrNoneWritesNothing)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
+// The writer keeps the template it read for the next write; a template
+// changed in place (same file, same size) or replaced must be read again,
+// both right after it was written and once the kept copy is trusted.
+TEST_F(TemplateWriter, AChangedTemplateIsReadAgain)
+{
+    const std::string templatePath = folder + "/t.lwo";
+    const std::string out = folder + "/out.lwo";
+    auto TemplateWith = [](char fill, std::vector<Vec3f> points) {
+        return Form({Chunk("JUNK", Bytes(6, (uint8_t)fill)), Chunk("PNTS", Points(points)), Chunk("TAIL", Bytes(2, (uint8_t)fill))});
+    };
+    const Vec3f point = {1, 2, 3};
+    auto WritesFrom = [&](char fill) {
+        SCOPED_TRACE(std::string("template filled with ") + fill);
+        ASSERT_EQ(WriteLwobFromTemplate(templatePath.c_str(), out.c_str(), 1, &point), 1) << statusText;
+        EXPECT_EQ(ReadBytes(out), TemplateWith(fill, {point}));
+    };
+
+    ASSERT_TRUE(WriteBytes(templatePath, TemplateWith('a', {{9, 9, 9}})));
+    WritesFrom('a');
+    ASSERT_TRUE(WriteBytes(templatePath, TemplateWith('b', {{9, 9, 9}})));   // in place, same size
+    WritesFrom('b');
+    const std::string other = folder + "/other.lwo";
+    ASSERT_TRUE(WriteBytes(other, TemplateWith('c', {{9, 9, 9}})));
+    ASSERT_EQ(rename(other.c_str(), templatePath.c_str()), 0);
+    WritesFrom('c');
+    ASSERT_TRUE(WriteBytes(templatePath, TemplateWith('d', {{9, 9, 9}, {9, 9, 9}})));
+    EXPECT_EQ(WriteLwobFromTemplate(templatePath.c_str(), out.c_str(), 1, &point), 0);
+    EXPECT_EQ(std::string(statusText), "Can't save " + out + ": the template holds 2 points, not 1");
+
+    // Once the template is older than the file system's clock could blur,
+    // the kept copy is used as it is; a change in place still shows.
+    ASSERT_TRUE(WriteBytes(templatePath, TemplateWith('e', {{9, 9, 9}})));
+    usleep(2100 * 1000);
+    WritesFrom('e');
+    WritesFrom('e');
+    ASSERT_TRUE(WriteBytes(templatePath, TemplateWith('f', {{9, 9, 9}})));
+    WritesFrom('f');
+
+    // The output is made as any new file: mode 0666 less the umask.
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+}
+
 class TemplateFile : public TemplateWriter {
 protected:
     void SetUp() override
