@@ -95,8 +95,13 @@ struct Spares {
     std::mutex lock;
     SpareBlock storage, file;
 };
-// Never destroyed, so that an object released during exit still finds it.
-static Spares& spares = *new Spares;
+// Made on first use and never destroyed, so that a load during start-up or
+// a release during exit still finds it.
+static Spares& TheSpares()
+{
+    static Spares* spares = new Spares;
+    return *spares;
+}
 
 // A block of at least want bytes (not cleared): the spare one if it is large
 // enough, else a new one. room receives the block's real size.
@@ -104,7 +109,7 @@ static std::unique_ptr<uint8_t[]> TakeBlock(SpareBlock& spare, size_t want, size
 {
     if (want == 0) want = 1;
     {
-        std::lock_guard<std::mutex> hold(spares.lock);
+        std::lock_guard<std::mutex> hold(TheSpares().lock);
         if (spare.data && spare.size >= want) {
             room = spare.size;
             spare.size = 0;
@@ -121,7 +126,7 @@ static void GiveBackBlock(SpareBlock& spare, std::unique_ptr<uint8_t[]> block, s
 {
     if (!block || size > SpareLimit) return;
     POISON(block.get(), size);
-    std::lock_guard<std::mutex> hold(spares.lock);
+    std::lock_guard<std::mutex> hold(TheSpares().lock);
     if (spare.data && spare.size >= size) return;   // block is freed on return
     spare.data.swap(block);
     spare.size = size;
@@ -157,7 +162,7 @@ static bool ReadFileInto(const char* fileName, bool reuse, std::unique_ptr<uint8
     }
     const size_t want = (size_t)st.st_size;
     if (reuse) {
-        data = TakeBlock(spares.file, want, room);
+        data = TakeBlock(TheSpares().file, want, room);
     } else {
         room = want ? want : 1;
         data.reset(new uint8_t[room]);
@@ -169,7 +174,7 @@ static bool ReadFileInto(const char* fileName, bool reuse, std::unique_ptr<uint8
             if (errno == EINTR) continue;
             SayWhy(why, whySize, "%s", strerror(errno));
             close(fd);
-            if (reuse) GiveBackBlock(spares.file, std::move(data), room);
+            if (reuse) GiveBackBlock(TheSpares().file, std::move(data), room);
             data.reset();
             return false;
         }
@@ -358,8 +363,10 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
     const size_t indexRoom = pols ? pols->size / 2 + 1 : 0;
     const size_t pointsAt = polygonRoom * sizeof(LwobPolygon);
     const size_t indicesAt = pointsAt + (size_t)pointCount * sizeof(Vec3f);
-    object->storage = TakeBlock(spares.storage, indicesAt + indexRoom * sizeof(uint16_t), object->storageSize);
+    const size_t blockSize = indicesAt + indexRoom * sizeof(uint16_t);
+    object->storage = TakeBlock(TheSpares().storage, blockSize, object->storageSize);
     uint8_t* const block = object->storage.get();
+    POISON(block + blockSize, object->storageSize - blockSize);   // a larger block's rest
 
     // Points.
     if (pnts) {
@@ -510,7 +517,7 @@ static LwobObject* LoadFile(const char* fileName, bool keepBytes)
         object->fileSize = size;
         object->fileRoom = room;
     } else {
-        GiveBackBlock(spares.file, std::move(data), room);
+        GiveBackBlock(TheSpares().file, std::move(data), room);
     }
     return object;
 }
@@ -520,8 +527,8 @@ LwobObject* LwobLoadKeepingBytes(const char* fileName) { return LoadFile(fileNam
 
 LwobObject::~LwobObject()
 {
-    GiveBackBlock(spares.storage, std::move(storage), storageSize);
-    GiveBackBlock(spares.file, std::move(fileData), fileRoom);
+    GiveBackBlock(TheSpares().storage, std::move(storage), storageSize);
+    GiveBackBlock(TheSpares().file, std::move(fileData), fileRoom);
 }
 
 void LwobRelease(LwobObject* object) { delete object; }
