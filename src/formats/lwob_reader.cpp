@@ -1,7 +1,5 @@
 #include "formats/lwob_reader.h"
 
-#include "formats/byte_order.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,9 +12,11 @@
 #include <algorithm>
 #include <mutex>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+
+#include "formats/byte_order.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TAVRIN_ASAN 1
@@ -193,7 +193,7 @@ bool ReadWholeFile(const char* fileName, std::unique_ptr<uint8_t[]>& data, size_
     return ReadFileInto(fileName, false, data, size, room, why, whySize);
 }
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
+#if defined(__x86_64__)
 #define TAVRIN_X86 1
 
 // Four quads are 48 bytes, three loads of eight words each. The words of the
