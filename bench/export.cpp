@@ -3,6 +3,8 @@
 // no temporary file and rename).
 #include <benchmark/benchmark.h>
 
+#include "program_main.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,4 +105,4 @@ struct CleanUp {
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVRIN_BENCHMARK_MAIN()

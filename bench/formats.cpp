@@ -8,6 +8,8 @@
 //   write a set of 50     vs  50 raw writes
 #include <benchmark/benchmark.h>
 
+#include "program_main.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -227,4 +229,4 @@ BENCHMARK(BM_PoseSetRawWrite50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TAVRIN_BENCHMARK_MAIN()
