@@ -17,6 +17,7 @@
 #endif
 
 #include "formats/byte_order.h"
+#include "formats/reasons.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TAVRIN_ASAN 1
@@ -44,17 +45,6 @@ const ObjectLoader objectLoader = {
 // A file larger than this is no head model; refusing it keeps a stray video
 // or disk image from being read into memory whole.
 static const size_t MaxFileSize = (size_t)512 << 20;
-
-static void SayWhy(char* why, size_t whySize, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-static void SayWhy(char* why, size_t whySize, const char* format, ...)
-{
-    if (!why || whySize == 0) return;
-    va_list args;
-    va_start(args, format);
-    vsnprintf(why, whySize, format, args);
-    va_end(args);
-}
 
 static uint16_t BigU16(const uint8_t* p) { return (uint16_t)(p[0] << 8 | p[1]); }
 static uint32_t BigU32(const uint8_t* p)

@@ -13,18 +13,10 @@
 #include <ctime>
 #include <string>
 
+#include "formats/reasons.h"
+
 static const char TemplateFolder[] = "tavrin";
 static const char TemplateName[] = "template.lwo";
-
-static void SayWhy(char* why, size_t whySize, const char* format, ...) __attribute__((format(printf, 3, 4)));
-static void SayWhy(char* why, size_t whySize, const char* format, ...)
-{
-    if (!why || whySize == 0) return;
-    va_list args;
-    va_start(args, format);
-    vsnprintf(why, whySize, format, args);
-    va_end(args);
-}
 
 // The per-user cache folder: $XDG_CACHE_HOME when it is an absolute path,
 // else ~/.cache. Empty when there is no home folder to be found.
