@@ -114,6 +114,26 @@ static void DrawStoppedPreview()
     DrawPreviewFrame(frame);
 }
 
+// The first panels of both compositions, from the menu column to the button
+// panel; filledFrames chooses grey-filled layout frames or bare borders.
+static void ComposeFramePanels(int filledFrames)
+{
+    ResetOverlay();
+    DrawMenuBar();
+    ResetOverlay();
+    LayoutButtonPanel();
+    ResetOverlay();
+    DrawLayoutFrames(filledFrames);
+    ResetOverlay();
+    DrawPhonemeStrip(FrameRange.currentFrame);
+    ResetOverlay();
+    DrawBanner();
+    ResetOverlay();
+    DrawSurfacePanel();
+    ResetOverlay();
+    DrawButtonPanel();
+}
+
 // One pass of the full composition into the current buffer.
 static void ComposeFullScreen()
 {
@@ -122,20 +142,7 @@ static void ComposeFullScreen()
     ClearColourBuffer();
     suppressViewSwap = 1;
     if (AppMode != ModePreviewStopped) {
-        ResetOverlay();
-        DrawMenuBar();
-        ResetOverlay();
-        LayoutButtonPanel();
-        ResetOverlay();
-        DrawLayoutFrames(1);
-        ResetOverlay();
-        DrawPhonemeStrip(FrameRange.currentFrame);
-        ResetOverlay();
-        DrawBanner();
-        ResetOverlay();
-        DrawSurfacePanel();
-        ResetOverlay();
-        DrawButtonPanel();
+        ComposeFramePanels(1);
         ResetOverlay();
         SetupView();
         DrawViewPlain();
@@ -168,20 +175,7 @@ static void ComposePanels()
     // A menu command runs in ModeMenu; what counts is the mode it returns to.
     bool preview = menuReturnMode == ModePreviewStopped;
     if (!preview) {
-        ResetOverlay();
-        DrawMenuBar();
-        ResetOverlay();
-        LayoutButtonPanel();
-        ResetOverlay();
-        DrawLayoutFrames(0);
-        ResetOverlay();
-        DrawPhonemeStrip(FrameRange.currentFrame);
-        ResetOverlay();
-        DrawBanner();
-        ResetOverlay();
-        DrawSurfacePanel();
-        ResetOverlay();
-        DrawButtonPanel();
+        ComposeFramePanels(0);
         ResetOverlay();
         PaintStatusLine(statusText);
         ResetOverlay();
