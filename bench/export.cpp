@@ -17,7 +17,7 @@
 
 #include "anim/channels.h"
 #include "anim/phoneme_tracks.h"
-#include "draw/status.h"
+#include "base/status.h"
 #include "formats/model_commands.h"
 #include "formats/sequence_export.h"
 #include "mesh/demo_head.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "draw/status.h"
+#include "base/status.h"
 #include "formats/lwob_reader.h"
 #include "formats/model_commands.h"
 #include "formats/template_writer.h"

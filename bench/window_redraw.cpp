@@ -9,7 +9,7 @@
 
 #include <GL/gl.h>
 
-#include "draw/status.h"
+#include "base/status.h"
 #include "platform/platform.h"
 #include "shell/input.h"
 #include "shell/window.h"

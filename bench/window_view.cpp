@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "draw/status.h"
+#include "base/status.h"
 #include "mesh/mesh_store.h"
 #include "mesh/view.h"
 #include "shell/input.h"

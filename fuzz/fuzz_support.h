@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "draw/status.h"
+#include "base/status.h"
 
 inline void FuzzQuietSetUp()
 {

@@ -7,7 +7,7 @@
 #include "anim/interpolation.h"
 #include "anim/phoneme_tracks.h"
 #include "mesh/mesh_store.h"
-#include "playback/transport.h"
+#include "base/frames.h"
 
 namespace {
 

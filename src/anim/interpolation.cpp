@@ -2,7 +2,7 @@
 
 #include "anim/phoneme_tracks.h"
 #include "mesh/mesh_store.h"
-#include "playback/transport.h"
+#include "base/frames.h"
 
 PhonemeSegment PhonemeSegments[2] = {{1, 0.0f}, {1, 0.0f}};
 

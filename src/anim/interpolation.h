@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "mesh/vec3f.h"
+#include "base/vec3f.h"
 
 // Segment of one track: the key that starts it in the track's key list and
 // the position inside it (0 at key k, towards 1 at key k + 1).

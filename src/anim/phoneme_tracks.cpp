@@ -2,7 +2,7 @@
 
 #include "anim/evaluate.h"
 #include "mesh/mesh_store.h"
-#include "playback/transport.h"
+#include "base/frames.h"
 
 int32_t PhonemeTrack[2][TrackFrameCount];
 PhonemeKeyList PhonemeKeys[2];

@@ -3,7 +3,7 @@
 // should end does end.
 #include "anim/recording.h"
 
-#include "shell/input.h"
+#include "base/modes.h"
 
 void StartRecording() {}
 void StartTestMode() {}

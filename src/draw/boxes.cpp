@@ -16,10 +16,10 @@
 
 #include "draw/buffers.h"
 #include "draw/primitives.h"
-#include "draw/status.h"
-#include "playback/transport.h"
-#include "shell/input.h"
-#include "shell/version.h"
+#include "base/status.h"
+#include "base/frames.h"
+#include "base/modes.h"
+#include "base/version.h"
 
 // ---------------------------------------------------------------------------
 // [SECTION] Mouse sample

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "mesh/vec3f.h"
+#include "base/vec3f.h"
 
 // Sampled mouse position in OverlayUnits; all hit tests use this copy.
 extern int32_t sampledMouseX;

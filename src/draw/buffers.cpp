@@ -6,10 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "anim/pose_table.h"
 #include "draw/primitives.h"
 #include "platform/platform.h"
-#include "shell/window.h"
+#include "base/screen.h"
 
 ThumbnailSlot ThumbnailCache[ThumbnailSlots];
 
@@ -81,12 +80,4 @@ void RestoreThumbnail(int p)
     glDrawPixels(slot.width, slot.height, GL_RGB, GL_UNSIGNED_BYTE, slot.pixels);
     DrawToBack();
     glDrawPixels(slot.width, slot.height, GL_RGB, GL_UNSIGNED_BYTE, slot.pixels);
-}
-
-void CaptureThumbnail(int p)
-{
-    if (p < 1 || p > LastPose)
-        return;
-    const PanelButton& b = PoseTable[p];
-    CaptureThumbnailRect(p, b.x0, b.y0, b.x1, b.y1);
 }

@@ -22,10 +22,8 @@ extern ThumbnailSlot ThumbnailCache[ThumbnailSlots];
 
 // Start-up: every slot empty (frees what a slot holds).
 void EmptyThumbnailCache();
-// Reads the pixels under pose p's button rectangle from the back buffer.
-void CaptureThumbnail(int p);
-// Reads the rectangle (x0, y0)-(x1, y1), OverlayUnits, into slot p; what
-// CaptureThumbnail does with the pose's own button rectangle.
+// Reads the rectangle (x0, y0)-(x1, y1), OverlayUnits, from the back buffer
+// into slot p.
 void CaptureThumbnailRect(int p, float x0, float y0, float x1, float y1);
 // Copies slot p into the front and then the back buffer; an empty slot draws nothing.
 void RestoreThumbnail(int p);

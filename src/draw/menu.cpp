@@ -6,8 +6,8 @@
 #include "draw/boxes.h"
 #include "draw/buffers.h"
 #include "draw/primitives.h"
-#include "shell/input.h"
-#include "shell/window.h"
+#include "base/modes.h"
+#include "base/screen.h"
 
 MenuBarState MenuBar;
 int32_t openMenu = -1;

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "shell/window.h"
+#include "base/screen.h"
 
 DrawState drawState;
 

@@ -5,10 +5,8 @@
 
 #include <cstdint>
 
-#include "mesh/vec3f.h"
-
-// Width and height of the overlay space.
-enum { OverlayWidth = 1296, OverlayHeight = 1020 };
+#include "base/screen.h"
+#include "base/vec3f.h"
 
 // Drawing state (one instance, program lifetime).
 struct DrawState {

@@ -3,7 +3,9 @@
 // waits for its release.
 #include "editors/pose_panel.h"
 
-#include "shell/input.h"
+#include "anim/pose_table.h"
+#include "base/modes.h"
+#include "draw/buffers.h"
 
 void BuildPosePanel() {}
 void DrawGroupBars() {}
@@ -12,4 +14,12 @@ void GroupBarClick() {}
 void PosePanelClick()
 {
     AppMode = ModeWaitRelease;
+}
+
+void CaptureThumbnail(int p)
+{
+    if (p < 1 || p > LastPose)
+        return;
+    const PanelButton& b = PoseTable[p];
+    CaptureThumbnailRect(p, b.x0, b.y0, b.x1, b.y1);
 }

@@ -3,6 +3,9 @@
 
 // Lays out and draws the whole pose and group panel (part of the full redraw).
 void BuildPosePanel();
+// Reads the pixels under pose p's button rectangle from the back buffer into
+// its thumbnail slot.
+void CaptureThumbnail(int p);
 // Redraws the eight group label bars.
 void DrawGroupBars();
 // Mode-tick step in ModeIdle: a click on a group bar.

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "mesh/vec3f.h"
+#include "base/vec3f.h"
 
 enum {
     LwobMaxPoints = 65535,

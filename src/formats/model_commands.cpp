@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "draw/status.h"
+#include "base/status.h"
 #include "formats/lwob_reader.h"
 #include "formats/template_file.h"
 #include "formats/template_writer.h"
 #include "mesh/mesh_store.h"
-#include "mesh/view_fit.h"
+#include "mesh/view_state.h"
 
 // Surface number (1-based, as the file has it) to surface index. Number 0,
 // which LWOB writers do not produce, and numbers beyond the surface tables

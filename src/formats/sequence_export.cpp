@@ -4,11 +4,11 @@
 #include <string>
 
 #include "anim/evaluate.h"
-#include "draw/status.h"
+#include "base/status.h"
 #include "formats/model_commands.h"
 #include "formats/template_writer.h"
 #include "mesh/mesh_store.h"
-#include "playback/transport.h"
+#include "base/frames.h"
 
 int32_t SaveSingleModel(const char* name)
 {

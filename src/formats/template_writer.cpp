@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "draw/status.h"
+#include "base/status.h"
 #include "formats/byte_order.h"
 
 static uint32_t BigU32(const uint8_t* p)

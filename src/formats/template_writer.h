@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "mesh/vec3f.h"
+#include "base/vec3f.h"
 
 // Writes outputPath as a copy of templatePath with pointCount points in its
 // PNTS data (big-endian IEEE floats, x y z per point). Returns pointCount, or

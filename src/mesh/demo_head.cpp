@@ -24,11 +24,10 @@
 
 #include "anim/channels.h"
 #include "anim/phoneme_tracks.h"
-#include "draw/status.h"
+#include "base/status.h"
 #include "formats/template_writer.h"
 #include "mesh/mesh_store.h"
-#include "playback/sound.h"
-#include "playback/transport.h"
+#include "base/frames.h"
 #include "scene/scene_file.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "mesh/vec3f.h"
+#include "base/vec3f.h"
 
 struct DemoSurface {
     const char* name;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "draw/status.h"
+#include "base/status.h"
 
 int32_t vertexCount = 0;
 int32_t faceCount = 0;

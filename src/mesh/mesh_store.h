@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mesh/vec3f.h"
+#include "base/vec3f.h"
 
 enum {
     PoseSlotCount = 52,   // 0 display, 1..50 poses, 51 rest

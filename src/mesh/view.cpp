@@ -19,12 +19,11 @@
 #include "draw/buffers.h"
 #include "draw/menu.h"
 #include "draw/primitives.h"
-#include "draw/status.h"
+#include "base/status.h"
 #include "mesh/mesh_store.h"
-#include "mesh/view_fit.h"
+#include "mesh/view_state.h"
 #include "platform/platform.h"
-#include "shell/input.h"
-#include "tools/deform_tools.h"
+#include "base/modes.h"
 
 #ifndef GL_RESCALE_NORMAL
 #define GL_RESCALE_NORMAL 0x803A

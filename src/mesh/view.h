@@ -4,22 +4,8 @@
 
 #include <cstdint>
 
-#include "mesh/vec3f.h"
 #include "mesh/view_math.h"
-
-extern float viewScale;
-extern Vec3f viewCentre;
-extern float viewPitch;
-extern float viewYaw;
-extern float viewRoll;
-extern int32_t solidView;
-extern int32_t solidPreference;
-extern float viewMatrix[4][4];
-extern float viewInverse[4][4];
-extern int32_t circlePending;
-extern int32_t suppressViewSwap;
-extern Vec3f boundsMin;
-extern Vec3f boundsMax;
+#include "mesh/view_state.h"
 
 void SetupView();
 void DrawView();

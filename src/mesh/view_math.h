@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "mesh/vec3f.h"
+#include "base/vec3f.h"
 
 enum { WireframeEdgeTarget = 5500 };
 

@@ -362,8 +362,12 @@ static std::atomic<int> timerEventPending{0};
 
 static void TranslateEvent(const SDL_Event& sdl, PlatformEvent* e)
 {
-    *e = PlatformEvent{EventOther, 0, 0, 0};
+    *e = PlatformEvent{EventOther, 0, 0, 0, {}};
     switch (sdl.type) {
+    case SDL_TEXTINPUT:
+        e->kind = EventText;
+        snprintf(e->text, sizeof e->text, "%s", sdl.text.text);
+        break;
     case SDL_QUIT:
         e->kind = EventQuit;
         break;
@@ -416,7 +420,7 @@ void PlatformWaitEvent(PlatformEvent* e)
     SDL_Event sdl;
     if (!SDL_WaitEvent(&sdl)) {
         // The event system is gone: treat it as the end of the program.
-        *e = PlatformEvent{EventQuit, 0, 0, 0};
+        *e = PlatformEvent{EventQuit, 0, 0, 0, {}};
         return;
     }
     TranslateEvent(sdl, e);
@@ -457,6 +461,31 @@ void PlatformPushButton(int right, int down, int x, int y)
     sdl.button.x = x;
     sdl.button.y = y;
     SDL_PushEvent(&sdl);
+}
+
+static SDL_bool textInputWasOn;
+
+void PlatformStartTextInput()
+{
+    textInputWasOn = SDL_IsTextInputActive();
+    SDL_StartTextInput();
+}
+
+void PlatformStopTextInput()
+{
+    if (!textInputWasOn)
+        SDL_StopTextInput();
+}
+
+void PlatformPushText(const char* text)
+{
+    SDL_Event e = {};
+    e.type = SDL_TEXTINPUT;
+    for (const char* c = text; *c; c++) {
+        e.text.text[0] = *c;
+        e.text.text[1] = 0;
+        SDL_PushEvent(&e);
+    }
 }
 
 void PlatformPushKey(int usbScancode, int down, int repeat)

@@ -43,6 +43,7 @@ enum PlatformEventKind {
     EventKeyDown,       // code: set-1 scan code (+0x100 extended, +0x4000 repeat)
     EventKeyUp,         // code: set-1 scan code + 0xC000
     EventTimer,         // the frame timer
+    EventText,          // text: characters typed (only while text input is on)
     EventOther,         // anything else (still a message for the loop)
 };
 
@@ -50,6 +51,7 @@ struct PlatformEvent {
     int kind;
     int x, y;           // mouse position or new size
     int code;           // key code
+    char text[32];      // EventText: UTF-8, NUL-terminated
 };
 
 // Blocking get; fills e. Every SDL event is one message.
@@ -66,6 +68,13 @@ void PlatformPushKey(int usbScancode, int down, int repeat);
 void PlatformPushResize(int width, int height);
 void PlatformPushExpose();
 void PlatformPushQuit();
+
+// Text input: while on, typed characters also arrive as EventText, after the
+// key-down that typed them.
+void PlatformStartTextInput();
+void PlatformStopTextInput();
+// Queues text as the keyboard would deliver it, one EventText per character.
+void PlatformPushText(const char* text);
 
 // Set-1 code of an SDL scancode (USB usage id); 0 for keys without one.
 int ScanCodeToSet1(int usbScancode);

@@ -1,13 +1,5 @@
 #include "playback/transport.h"
 
-#include "playback/sound.h"
-
-FrameRangeState FrameRange = {1, 1, 9999};
-float FrameRate = 30.0f;
-int32_t SpeedFilm = 0;
-int32_t SpeedNtsc = 1;
-int32_t SpeedPal = 0;
-
 int32_t TimerIntervalMs()
 {
     return (int32_t)(1000.0 * (1.0 / (double)FrameRate));

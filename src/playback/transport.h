@@ -7,22 +7,7 @@
 
 #include <cstdint>
 
-struct FrameRangeState {
-    int32_t currentFrame;   // shown and edited, 1..9999
-    int32_t startFrame;     // first frame of playback, preview and export, 1..9998
-    int32_t endFrame;       // last frame of the range, 2..9999
-};
-extern FrameRangeState FrameRange;   // 1, 1, 9999 at start
-
-enum { MaxFrame = 9999 };
-
-// Frames per second: 24, 25 or 30 (30 at start).
-extern float FrameRate;
-// Check states of the SPEED items "Film" (24), "NTSC Video" (30) and
-// "PAL Video" (25); exactly one is 1 after any SPEED command.
-extern int32_t SpeedFilm;
-extern int32_t SpeedNtsc;
-extern int32_t SpeedPal;
+#include "base/frames.h"
 
 // trunc(1000 * (1 / FrameRate)): 33 ms at 30, 40 at 25, 41 at 24.
 int32_t TimerIntervalMs();

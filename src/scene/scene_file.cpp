@@ -15,12 +15,11 @@
 #include "anim/channels.h"
 #include "anim/phoneme_tracks.h"
 #include "anim/pose_table.h"
-#include "draw/status.h"
+#include "base/status.h"
 #include "formats/lwob_reader.h"
 #include "formats/template_writer.h"
 #include "mesh/mesh_store.h"
-#include "playback/sound.h"
-#include "playback/transport.h"
+#include "base/frames.h"
 
 // [SECTION] Writing
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "draw/status.h"
+#include "base/status.h"
 #include "mesh/demo_head.h"
 #include "shell/command_line.h"
 

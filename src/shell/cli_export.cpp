@@ -11,7 +11,7 @@
 #include <string>
 
 #include "anim/phoneme_tracks.h"
-#include "draw/status.h"
+#include "base/status.h"
 #include "formats/model_commands.h"
 #include "formats/sequence_export.h"
 #include "mesh/mesh_store.h"

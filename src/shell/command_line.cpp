@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/version.h"
+#include "base/version.h"
 
 void PrintUsage(FILE* out)
 {

@@ -13,7 +13,7 @@
 #include "draw/boxes.h"
 #include "draw/menu.h"
 #include "draw/primitives.h"
-#include "draw/status.h"
+#include "base/status.h"
 #include "editors/phoneme_strip.h"
 #include "editors/pose_panel.h"
 #include "mesh/view.h"
@@ -26,16 +26,6 @@
 // ---------------------------------------------------------------------------
 // [SECTION] Input table
 
-int32_t InputTable[InputSlotCount];
-int32_t AppMode = ModeIdle;
-
-int32_t InputQuery(int slot)
-{
-    InputTable[InputBothButtons] = InputTable[InputRightButton] & InputTable[InputLeftButton];
-    if (slot < 0 || slot >= InputSlotCount)
-        return 0;
-    return InputTable[slot];
-}
 
 // ---------------------------------------------------------------------------
 // [SECTION] Mode tick

@@ -12,7 +12,7 @@
 #include "draw/buffers.h"
 #include "draw/menu.h"
 #include "draw/primitives.h"
-#include "draw/status.h"
+#include "base/status.h"
 #include "editors/pose_panel.h"
 #include "mesh/mesh_store.h"
 #include "mesh/view.h"

@@ -17,7 +17,7 @@
 #include "draw/buffers.h"
 #include "draw/menu.h"
 #include "draw/primitives.h"
-#include "draw/status.h"
+#include "base/status.h"
 #include "editors/phoneme_strip.h"
 #include "editors/pose_panel.h"
 #include "mesh/view.h"
@@ -27,14 +27,11 @@
 #include "shell/commands.h"
 #include "shell/input.h"
 #include "shell/startup.h"
-#include "shell/version.h"
+#include "base/version.h"
 
 // ---------------------------------------------------------------------------
 // [SECTION] Shell state
 
-int32_t ClientWidth = 800;
-int32_t ClientHeight = 600;
-int32_t ThumbnailsStale = 1;
 
 static int windowOpen = 0;
 static int paintPending = 0;   // a repaint request waits for an empty queue

@@ -4,19 +4,13 @@
 
 #include <cstdint>
 
+#include "base/screen.h"
+
 int RunWindow(int argc, char** argv);
 
-// Client size in pixels, rewritten by every resize; the height is never 0.
-extern int32_t ClientWidth;
-extern int32_t ClientHeight;
-// Set by every resize; while set, the next full redraw re-renders the pose
-// thumbnails instead of restoring the stored images.
-extern int32_t ThumbnailsStale;
 
 void OnResize(int width, int height);
 void InitGlState();            // the two lights and material list 2
-void FullRedraw();             // the whole window into both buffers
-void RepaintPanels();          // the lighter repaint after menus, stop, deletes
 // The repaint request of the window system (expose): FullRedraw and clear ThumbnailsStale.
 void PaintMessage();
 

@@ -3,15 +3,14 @@
 #include "tools/deform_tools.h"
 
 #include "draw/boxes.h"
-#include "shell/input.h"
+#include "base/modes.h"
+#include "mesh/view_state.h"
 
 int32_t ToolTranslate = 1;
 int32_t ToolInflate = 0;
 int32_t ToolToNeutral = 0;
 int32_t ToolSharpenSmooth = 0;
 
-float SelectCentre[2];
-float SelectRadius = 0;
 int32_t AnchorVertex = -1;
 
 void BeginCircleSelect()

@@ -9,8 +9,6 @@ extern int32_t ToolInflate;
 extern int32_t ToolToNeutral;
 extern int32_t ToolSharpenSmooth;
 
-extern float SelectCentre[2];   // OverlayUnits, where both buttons came down
-extern float SelectRadius;      // OverlayUnits
 extern int32_t AnchorVertex;    // -1 until the first selection
 
 // Mode-tick step 7: both buttons down, from any other mode.

@@ -10,7 +10,7 @@
 #include "anim/channels.h"
 #include "anim/interpolation.h"
 #include "anim/phoneme_tracks.h"
-#include "draw/status.h"
+#include "base/status.h"
 #include "mesh/mesh_store.h"
 #include "playback/sound.h"
 #include "playback/transport.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "mesh/vec3f.h"
+#include "base/vec3f.h"
 
 using Bytes = std::vector<uint8_t>;
 

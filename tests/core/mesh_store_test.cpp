@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "draw/status.h"
+#include "base/status.h"
 #include "mesh/mesh_store.h"
 
 namespace {

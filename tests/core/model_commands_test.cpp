@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/lwob_bytes.h"
-#include "draw/status.h"
+#include "base/status.h"
 #include "formats/lwob_reader.h"
 #include "formats/model_commands.h"
 #include "mesh/mesh_store.h"
-#include "mesh/view_fit.h"
+#include "mesh/view_state.h"
 
 namespace {
 

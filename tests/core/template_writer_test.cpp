@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/lwob_bytes.h"
-#include "draw/status.h"
+#include "base/status.h"
 #include "formats/lwob_reader.h"
 #include "formats/template_file.h"
 #include "formats/template_writer.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "draw/status.h"
+#include "base/status.h"
 #include "mesh/mesh_store.h"
 #include "mesh/view_math.h"
 

@@ -165,15 +165,15 @@ TEST_F(FileCommands, PromptInTheWindowTakesATypedPath)
     std::ofstream(folder + "/ball.lwo", std::ios::binary) << in.rdbuf();
     SetDialogFolder(folder.c_str());
     // A name that does not exist is refused and the prompt stays; Esc cancels.
-    PushDialogText("nothing");
+    PlatformPushText("nothing");
     PlatformPushKey(40, 1, 0);   // Enter
     PlatformPushKey(41, 1, 0);   // Esc
     GetModelCommand();
     EXPECT_EQ(vertexCount, 0);
     // Typing, a Backspace, and Enter: the prompt starts in the folder.
-    PushDialogText("balx");
+    PlatformPushText("balx");
     PlatformPushKey(42, 1, 0);   // Backspace
-    PushDialogText("l");
+    PlatformPushText("l");
     PlatformPushKey(40, 1, 0);
     GetModelCommand();
     EXPECT_EQ(vertexCount, 266);

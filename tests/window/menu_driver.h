@@ -15,8 +15,8 @@
 
 #include "draw/buffers.h"
 #include "draw/menu.h"
-#include "draw/status.h"
-#include "platform/file_dialog.h"
+#include "base/status.h"
+#include "draw/file_dialog.h"
 #include "platform/platform.h"
 #include "shell/input.h"
 #include "shell/window.h"

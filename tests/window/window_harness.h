@@ -13,7 +13,7 @@
 
 #include "draw/buffers.h"
 #include "draw/primitives.h"
-#include "draw/status.h"
+#include "base/status.h"
 #include "platform/platform.h"
 #include "shell/input.h"
 #include "shell/window.h"

@@ -9,14 +9,7 @@
 
 #include <cstddef>
 
-struct FileDialogRequest {
-    const char* title;              // "Open Model File"
-    const char* filterText;         // "Lightwave LWO files *.lwo"
-    const char* filterPattern;      // "*.lwo"
-    const char* defaultExtension;   // "lwo", without the dot
-    int mustExist;                  // 1: the chosen file must exist
-    int save;                       // 1: a name to save under (the desktop dialog asks before replacing)
-};
+#include "platform/desktop_dialog.h"
 
 // Runs the dialog. Returns true with the chosen path in name; false with name
 // empty when nothing was chosen (cancelled, or a file to open that does not
@@ -28,11 +21,6 @@ bool RunFileDialog(const FileDialogRequest& request, char* name, size_t size);
 // The commands show it again once their redraw is done.
 const char* FileDialogRefusal();
 
-// The dialog that RunFileDialog uses: "zenity", "kdialog" or "prompt". The
-// environment variable TAVRIN_FILE_DIALOG picks one; otherwise the first that
-// is installed.
-const char* FileDialogKind();
-
 // The folder the next dialog starts in (the folder of the last chosen file,
 // at first the working folder). The demo start points it at the demo files.
 void SetDialogFolder(const char* folder);
@@ -43,10 +31,6 @@ void SetDialogFolder(const char* folder);
 void QueueDialogAnswer(const char* path);
 void ClearDialogAnswers();
 int QueuedDialogAnswers();
-
-// Tests and automation: text typed into the in-window prompt, queued as the
-// keyboard would deliver it (keys themselves: PlatformPushKey).
-void PushDialogText(const char* text);
 
 // Pure helpers, exposed for the tests.
 // Appends "." and ext when the file's own name has no extension.

@@ -1,4 +1,4 @@
-#include "draw/status.h"
+#include "base/status.h"
 
 #include <cstdarg>
 #include <cstdio>
