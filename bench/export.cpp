@@ -17,10 +17,11 @@
 
 #include "anim/channels.h"
 #include "anim/phoneme_tracks.h"
+#include "base/reasons.h"
 #include "base/status.h"
 #include "formats/model_commands.h"
 #include "formats/sequence_export.h"
-#include "mesh/demo_head.h"
+#include "formats/lwob_writer.h"
 #include "mesh/mesh_store.h"
 #include "playback/transport.h"
 
@@ -35,9 +36,8 @@ void SetUpHead()
     if (!folder.empty()) return;
     char name[] = "/tmp/tavrin-bench-export-XXXXXX";
     folder = mkdtemp(name);
-    setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
     statusQuiet = 1;
-    DemoMesh m;
+    PolygonMesh m;
     m.polygonStart.push_back(0);
     for (int y = 0; y < Side; y++)
         for (int x = 0; x < Side; x++) m.points.push_back(Vec3f{x * 0.01f, y * 0.01f, 0});
@@ -53,7 +53,11 @@ void SetUpHead()
     const std::vector<uint8_t> bytes = FormatLwobObject(m);
     const std::string model = folder + "/head.lwo";
     std::ofstream(model, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
-    LoadModel(model.c_str());
+    char why[ReasonSize];
+    if (LoadModel(model.c_str(), (folder + "/cache").c_str(), why, sizeof why) != ModelBaseLoaded || why[0]) {
+        fprintf(stderr, "can't load %s: %s\n", model.c_str(), why);
+        exit(1);
+    }
     for (int p = 1; p <= 50; p++)
         for (int i = 0; i < vertexCount; i++) PoseSlot(p)[i] = Vec3f{neutral[i].x, neutral[i].y, 0.01f * p};
     for (int f = 1; f <= Frames; f += 9) PhonemeTrack[0][f] = 33 + f % 18;
@@ -70,7 +74,8 @@ void BM_SaveModelSequence(benchmark::State& state)
 {
     SetUpHead();
     const std::string out = folder + "/seq/talk.lwo";
-    for (auto _ : state) benchmark::DoNotOptimize(SaveModelSequence(out.c_str()));
+    char why[ReasonSize];
+    for (auto _ : state) benchmark::DoNotOptimize(SaveModelSequence(out.c_str(), nullptr, why, sizeof why));
     state.SetItemsProcessed(state.iterations() * Frames);
 }
 BENCHMARK(BM_SaveModelSequence)->Unit(benchmark::kMillisecond)->Iterations(3);

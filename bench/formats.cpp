@@ -22,8 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "base/reasons.h"
 #include "base/status.h"
 #include "formats/lwob_reader.h"
+#include "formats/lwob_writer.h"
 #include "formats/model_commands.h"
 #include "formats/template_writer.h"
 #include "mesh/mesh_store.h"
@@ -32,48 +34,27 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void PutU16(Bytes& b, uint32_t v) { b.push_back((uint8_t)(v >> 8)); b.push_back((uint8_t)v); }
-void PutU32(Bytes& b, uint32_t v) { PutU16(b, v >> 16); PutU16(b, v & 0xffff); }
-void PutChunk(Bytes& b, const char* id, const Bytes& data)
-{
-    b.insert(b.end(), id, id + 4);
-    PutU32(b, (uint32_t)data.size());
-    b.insert(b.end(), data.begin(), data.end());
-}
-
 // A 255 x 257 grid of points bent into a dome, joined by quads; shift moves
 // every point so each pose differs.
 Bytes MakeHead(float shift)
 {
     const int columns = 255, rows = 257;   // 65,535 points
-    Bytes points, polygons;
+    PolygonMesh mesh;
     for (int r = 0; r < rows; r++)
         for (int c = 0; c < columns; c++) {
             const float x = c * 0.01f - 1.27f, y = r * 0.01f - 1.28f;
-            for (float f : {x + shift, y, 2.0f - x * x - y * y}) {
-                uint32_t bits;
-                memcpy(&bits, &f, 4);
-                PutU32(points, bits);
-            }
+            mesh.points.push_back(Vec3f{x + shift, y, 2.0f - x * x - y * y});
         }
     for (int r = 0; r + 1 < rows; r++)   // 256 x 254 = 65,024 quads
         for (int c = 0; c + 1 < columns; c++) {
             const int a = r * columns + c;
-            PutU16(polygons, 4);
-            for (int i : {a, a + 1, a + columns + 1, a + columns}) PutU16(polygons, (uint32_t)i);
-            PutU16(polygons, (uint32_t)(1 + (r >= rows / 2)));
+            mesh.polygonStart.push_back((int32_t)mesh.polygonIndices.size());
+            for (int i : {a, a + 1, a + columns + 1, a + columns}) mesh.polygonIndices.push_back((uint16_t)i);
+            mesh.polygonSurface.push_back((int16_t)(1 + (r >= rows / 2)));
         }
-    const Bytes names = {'S', 'k', 'i', 'n', 0, 0, 'L', 'i', 'p', 0};
-    Bytes form = {'L', 'W', 'O', 'B'};
-    PutChunk(form, "SRFS", names);
-    PutChunk(form, "PNTS", points);
-    PutChunk(form, "POLS", polygons);
-    PutChunk(form, "SURF", Bytes{'S', 'k', 'i', 'n', 0, 0, 'C', 'O', 'L', 'R', 0, 4, 200, 150, 120, 0});
-    PutChunk(form, "SURF", Bytes{'L', 'i', 'p', 0, 'C', 'O', 'L', 'R', 0, 4, 200, 80, 80, 0});
-    Bytes file = {'F', 'O', 'R', 'M'};
-    PutU32(file, (uint32_t)form.size());
-    file.insert(file.end(), form.begin(), form.end());
-    return file;
+    mesh.polygonStart.push_back((int32_t)mesh.polygonIndices.size());
+    mesh.surfaces = {{"Skin", 200, 150, 120}, {"Lip", 200, 80, 80}};
+    return FormatLwobObject(mesh);
 }
 
 void WriteFile(const std::string& path, const Bytes& bytes)
@@ -93,7 +74,6 @@ struct Setup {
         statusQuiet = 1;
         char path[] = "/tmp/tavrin-bench-XXXXXX";
         folder = mkdtemp(path);
-        setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
         headBytes = MakeHead(0);
         head = folder + "/head.lwo";
         WriteFile(head, headBytes);
@@ -104,8 +84,9 @@ struct Setup {
             WriteFile(poseStem + name, MakeHead(0.001f * p));
         }
         AllocateMeshStore(1000, 1000);
-        if (LoadModel(head.c_str()) != ModelBaseLoaded) {
-            fprintf(stderr, "can't load %s: %s\n", head.c_str(), statusText);
+        char why[ReasonSize];
+        if (LoadModel(head.c_str(), (folder + "/cache").c_str(), why, sizeof why) != ModelBaseLoaded || why[0]) {
+            fprintf(stderr, "can't load %s: %s\n", head.c_str(), why);
             exit(1);
         }
         std::filesystem::create_directory(folder + "/out");
@@ -190,9 +171,13 @@ void BM_PoseWrite(benchmark::State& state)
 {
     Setup& world = World();
     const std::string out = world.folder + "/out/one.lwo";
+    // One file of a pose set or sequence: the template is read once per command.
+    LwobTemplate lwobTemplate;
+    char why[ReasonSize];
+    if (!ReadLwobTemplate(templatePath, lwobTemplate, why, sizeof why)) state.SkipWithError(why);
     for (auto _ : state)
-        if (WriteLwobFromTemplate(templatePath, out.c_str(), vertexCount, DisplaySlot()) != vertexCount)
-            state.SkipWithError(statusText);
+        if (WriteLwobWithPoints(lwobTemplate, out.c_str(), vertexCount, DisplaySlot(), why, sizeof why) != vertexCount)
+            state.SkipWithError(why);
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)world.headBytes.size());
 }
 BENCHMARK(BM_PoseWrite)->Unit(benchmark::kMicrosecond);
@@ -210,8 +195,9 @@ void BM_PoseSetWrite50(benchmark::State& state)
 {
     Setup& world = World();
     const std::string chosen = world.folder + "/out/set.lwo";
+    char why[ReasonSize];
     for (auto _ : state)
-        if (SavePoseSet(chosen.c_str()) != PoseSetSize) state.SkipWithError(statusText);
+        if (SavePoseSet(chosen.c_str(), why, sizeof why) != PoseSetSize) state.SkipWithError(why);
 }
 BENCHMARK(BM_PoseSetWrite50)->Unit(benchmark::kMillisecond);
 

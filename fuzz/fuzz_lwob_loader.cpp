@@ -1,17 +1,21 @@
 // Any bytes through the LWOB reader: every query of the object loader, then
 // the model loader into the mesh store and one frame evaluation.
 #include <cstring>
+#include <string>
 
 #include "anim/evaluate.h"
 #include "anim/phoneme_tracks.h"
+#include "base/reasons.h"
 #include "formats/lwob_reader.h"
 #include "formats/model_commands.h"
 #include "fuzz_support.h"
 #include "mesh/mesh_store.h"
 
+static std::string templateFolder;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    FuzzQuietSetUp();
+    templateFolder = std::string(FuzzQuietSetUp()) + "/tavrin";
     AllocateMeshStore(1000, 1000);
     ClearPhonemes();
     return 0;
@@ -26,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!why[0]) abort();   // a refusal always says why
         // The model loader refuses the same bytes through the same parser:
         // once in a while is enough to keep that path covered.
-        if (size % 64 == 0) LoadModel(file.Fill(data, size));
+        if (size % 64 == 0 && LoadModel(file.Fill(data, size), templateFolder.c_str(), why, sizeof why) != 0) abort();
         return 0;
     } else {
         const int32_t points = LwobPointCount(object);
@@ -50,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // The same bytes as a base model, then as a same-size shape, then a frame.
-    LoadModel(file.Fill(data, size));
-    LoadModel(file.path.c_str());
+    char reason[ReasonSize];
+    LoadModel(file.Fill(data, size), templateFolder.c_str(), reason, sizeof reason);
+    LoadModel(file.path.c_str(), nullptr, reason, sizeof reason);
     BuildEdgeList();
     EvaluateFrame(1);
     return 0;

@@ -35,14 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FrameRange.endFrame = 30;   // keeps the write-back short unless the input sets a range
     FrameRange.currentFrame = 1;
 
-    ReadSceneText((const char*)data, size);
+    static Scene* scene = new Scene;
+    SceneFromProgram(*scene);
+    ReadSceneText((const char*)data, size, *scene);
+    SceneIntoProgram(*scene);
     RebuildKeyLists();
     for (int f : {FrameRange.startFrame, FrameRange.endFrame, 1, 5000, 9999}) {
         if (f < 0 || f > 10001) continue;   // the range is stored as read
         EvaluateFrame(f);
     }
     // What the reader accepted writes out again.
-    const std::string text = FormatScene();
+    SceneForWriting(*scene);
+    const std::string text = FormatScene(*scene);
     if (text.empty()) abort();
     return 0;
 }

@@ -1,6 +1,6 @@
-// Shared set-up of the fuzz harnesses: a quiet status line, a private cache
-// folder for the template file, and a file name that holds the current input
-// (the loaders take file names, as the menu commands do).
+// Shared set-up of the fuzz harnesses: a quiet status line, a private folder
+// for the template file and outputs, and a file name that holds the current
+// input (the loaders take file names, as the menu commands do).
 #pragma once
 
 #include <sys/mman.h>
@@ -13,11 +13,13 @@
 
 #include "base/status.h"
 
-inline void FuzzQuietSetUp()
+// Returns the private folder.
+inline const char* FuzzQuietSetUp()
 {
     statusQuiet = 1;
-    static char cache[] = "/tmp/tavrin-fuzz-XXXXXX";
-    if (mkdtemp(cache)) setenv("XDG_CACHE_HOME", cache, 1);
+    static char folder[] = "/tmp/tavrin-fuzz-XXXXXX";
+    if (!mkdtemp(folder)) abort();
+    return folder;
 }
 
 // A memory file reachable by name, rewritten for every input.

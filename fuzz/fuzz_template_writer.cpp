@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/file_io.h"
+#include "base/reasons.h"
 #include "formats/lwob_reader.h"
 #include "formats/template_writer.h"
 #include "fuzz_support.h"
@@ -15,8 +17,7 @@ static std::string outputPath;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    FuzzQuietSetUp();
-    outputPath = std::string(getenv("XDG_CACHE_HOME")) + "/out.lwo";
+    outputPath = std::string(FuzzQuietSetUp()) + "/out.lwo";
     return 0;
 }
 
@@ -34,11 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int32_t i = 0; i < count; i++) points[i] = {(float)i, -(float)i, 0.5f};
 
     unlink(outputPath.c_str());
-    const int32_t written = WriteLwobFromTemplate(file.Fill(data, size), outputPath.c_str(), count, points.data());
+    char reason[ReasonSize];
+    const int32_t written =
+        WriteLwobFromTemplate(file.Fill(data, size), outputPath.c_str(), count, points.data(), reason, sizeof reason);
     struct stat st;
     const bool exists = stat(outputPath.c_str(), &st) == 0;
     if (written == 0) {
-        if (exists) abort();   // a refusal leaves nothing behind
+        if (exists || !reason[0]) abort();   // a refusal leaves nothing behind and says why
         return 0;
     }
     if (written != count || !exists || (size_t)st.st_size != size) abort();

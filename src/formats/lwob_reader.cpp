@@ -10,14 +10,14 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
-#include <mutex>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
 #include "formats/byte_order.h"
-#include "formats/reasons.h"
+#include "base/file_io.h"
+#include "base/reasons.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TAVRIN_ASAN 1
@@ -82,7 +82,6 @@ struct SpareBlock {
 };
 static const size_t SpareLimit = (size_t)32 << 20;
 struct Spares {
-    std::mutex lock;
     SpareBlock storage, file;
 };
 // Made on first use and never destroyed, so that a load during start-up or
@@ -98,14 +97,11 @@ static Spares& TheSpares()
 static std::unique_ptr<uint8_t[]> TakeBlock(SpareBlock& spare, size_t want, size_t& room)
 {
     if (want == 0) want = 1;
-    {
-        std::lock_guard<std::mutex> hold(TheSpares().lock);
-        if (spare.data && spare.size >= want) {
-            room = spare.size;
-            spare.size = 0;
-            UNPOISON(spare.data.get(), room);
-            return std::move(spare.data);
-        }
+    if (spare.data && spare.size >= want) {
+        room = spare.size;
+        spare.size = 0;
+        UNPOISON(spare.data.get(), room);
+        return std::move(spare.data);
     }
     room = want;
     return std::unique_ptr<uint8_t[]>(new uint8_t[want]);
@@ -116,7 +112,6 @@ static void GiveBackBlock(SpareBlock& spare, std::unique_ptr<uint8_t[]> block, s
 {
     if (!block || size > SpareLimit) return;
     POISON(block.get(), size);
-    std::lock_guard<std::mutex> hold(TheSpares().lock);
     if (spare.data && spare.size >= size) return;   // block is freed on return
     spare.data.swap(block);
     spare.size = size;
@@ -127,24 +122,10 @@ static void GiveBackBlock(SpareBlock& spare, std::unique_ptr<uint8_t[]> block, s
 static bool ReadFileInto(const char* fileName, bool reuse, std::unique_ptr<uint8_t[]>& data, size_t& size,
                          size_t& room, char* why, size_t whySize)
 {
-    // O_NONBLOCK so that a named pipe cannot hang the program before fstat
-    // shows it is no regular file.
-    const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        SayWhy(why, whySize, "%s", strerror(errno));
-        return false;
-    }
     struct stat st;
-    if (fstat(fd, &st) != 0) {
-        SayWhy(why, whySize, "%s", strerror(errno));
-        close(fd);
+    const int fd = OpenRegularFile(fileName, &st, why, whySize);
+    if (fd < 0)
         return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        SayWhy(why, whySize, "%s", S_ISDIR(st.st_mode) ? strerror(EISDIR) : "not a regular file");
-        close(fd);
-        return false;
-    }
     if ((uint64_t)st.st_size > MaxFileSize) {
         SayWhy(why, whySize, "file too large (%lld bytes)", (long long)st.st_size);
         close(fd);
@@ -157,30 +138,16 @@ static bool ReadFileInto(const char* fileName, bool reuse, std::unique_ptr<uint8
         room = want ? want : 1;
         data.reset(new uint8_t[room]);
     }
-    size_t got = 0;
-    while (got < want) {
-        const ssize_t n = read(fd, data.get() + got, want - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            SayWhy(why, whySize, "%s", strerror(errno));
-            close(fd);
-            if (reuse) GiveBackBlock(TheSpares().file, std::move(data), room);
-            data.reset();
-            return false;
-        }
-        if (n == 0) break;   // the file shrank while we read it: take what is there
-        got += (size_t)n;
+    const int64_t got = ReadAll(fd, data.get(), want, why, whySize);
+    if (got < 0) {
+        close(fd);
+        if (reuse) GiveBackBlock(TheSpares().file, std::move(data), room);
+        data.reset();
+        return false;
     }
     close(fd);
-    size = got;
+    size = (size_t)got;
     return true;
-}
-
-bool ReadWholeFile(const char* fileName, std::unique_ptr<uint8_t[]>& data, size_t& size, char* why,
-                   size_t whySize)
-{
-    size_t room = 0;
-    return ReadFileInto(fileName, false, data, size, room, why, whySize);
 }
 
 #if defined(__x86_64__)
@@ -335,6 +302,8 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
     // Check the point count before anything is allocated.
     uint32_t pointCount = 0;
     if (pnts) {
+        object->pointsPosition = pnts->dataPosition;
+        object->pointsSize = pnts->size;
         if (pnts->size % 12 != 0) {
             SayWhy(why, whySize, "the PNTS chunk ends inside a point");
             return nullptr;

@@ -53,6 +53,10 @@ struct LwobObject {
     int32_t indexCount;
     int32_t detailPolygonCount;        // detail polygons read and dropped
     std::vector<LwobChunk> chunks;     // the FORM's chunks in file order
+    // Where in the file the points were read from (the PNTS data), so that a
+    // writer replaces exactly the points the reader read. 0 without points.
+    uint32_t pointsPosition = 0;
+    uint32_t pointsSize = 0;
     std::unique_ptr<uint8_t[]> fileData;  // the file as read (kept only on request)
     size_t fileSize;
     // One block for the points, polygons and indices. Release keeps the last
@@ -101,7 +105,3 @@ LwobObject* LwobLoadKeepingBytes(const char* fileName);
 // LWOB object. Used by Load, the fuzzer and the tests.
 LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySize);
 
-// Reads a whole regular file into memory. Returns false and writes the
-// reason (the system's text, or "not a regular file") into why otherwise.
-bool ReadWholeFile(const char* fileName, std::unique_ptr<uint8_t[]>& data, size_t& size, char* why,
-                   size_t whySize);

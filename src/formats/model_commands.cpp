@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/reasons.h"
 #include "base/status.h"
 #include "formats/lwob_reader.h"
 #include "formats/template_file.h"
@@ -25,25 +26,17 @@ static int32_t SurfaceIndexOf(int32_t surfaceNumber)
 
 static void FitViewToDisplaySlot()
 {
-    const Vec3f* p = DisplaySlot();
-    Vec3f lo = {0, 0, 0}, hi = {0, 0, 0};
-    if (vertexCount > 0) lo = hi = p[0];
-    for (int32_t i = 1; i < vertexCount; i++) {
-        lo.x = std::min(lo.x, p[i].x); hi.x = std::max(hi.x, p[i].x);
-        lo.y = std::min(lo.y, p[i].y); hi.y = std::max(hi.y, p[i].y);
-        lo.z = std::min(lo.z, p[i].z); hi.z = std::max(hi.z, p[i].z);
-    }
-    boundsMin = lo;
-    boundsMax = hi;
-    FitViewToBounds(lo, hi);
+    BoundsOf(DisplaySlot(), vertexCount, &boundsMin, &boundsMax);
+    FitViewToBounds(boundsMin, boundsMax);
 }
 
-int LoadModel(const char* fileName)
+int LoadModel(const char* fileName, const char* templateFolder, char* why, size_t whySize)
 {
+    SayWhy(why, whySize, "%s", "");
     ShowStatusNow("Loading %s", fileName);
-    LwobObject* object = LwobLoadKeepingBytes(fileName);
+    LwobObject* object = templateFolder ? LwobLoadKeepingBytes(fileName) : objectLoader.Load(fileName);
     if (!object) {
-        ShowStatusNow("Can't read %s: %s", fileName, objectLoadError);
+        SayWhy(why, whySize, "Can't read %s: %s", fileName, objectLoadError);
         return ModelNotLoaded;
     }
     const int32_t n = objectLoader.PointCount(object);
@@ -64,7 +57,7 @@ int LoadModel(const char* fileName)
     std::fill(vertexGroup.begin(), vertexGroup.begin() + n, 0);
     std::fill(selectionWeight.begin(), selectionWeight.begin() + n, 0.0f);
 
-    char templateFailure[300] = "";
+    char templateFailure[ReasonSize] = "";
     if (newBase) {
         ShowStatusNow("Parsing %s ->faces", fileName);
         faceIndexCount = 0;
@@ -88,12 +81,11 @@ int LoadModel(const char* fileName)
         }
         // The template is written from the very bytes that were parsed, so it
         // always matches the faces and surfaces now in the store.
-        char why[200];
-        if (!WriteTemplateFile(object->fileData.get(), object->fileSize, templatePath, sizeof templatePath,
-                               why, sizeof why)) {
+        templatePath[0] = 0;
+        if (templateFolder &&
+            !WriteTemplateFile(templateFolder, object->fileData.get(), object->fileSize, templatePath,
+                               sizeof templatePath, templateFailure, sizeof templateFailure))
             templatePath[0] = 0;
-            snprintf(templateFailure, sizeof templateFailure, "%s", why);
-        }
     }
     objectLoader.Release(object);
 
@@ -107,19 +99,20 @@ int LoadModel(const char* fileName)
     FitViewToDisplaySlot();
     ComputeVertexNormals();
     if (templateFailure[0])
-        ShowStatusNow("Can't keep a copy of %s to save poses from: %s", fileName, templateFailure);
+        SayWhy(why, whySize, "Can't keep a copy of %s to save poses from: %s", fileName, templateFailure);
     return newBase ? ModelBaseLoaded : ModelShapeLoaded;
 }
 
 // LoadPoseFile into any slot: the first points of destination take the
 // file's points, as many as both have. Returns how many that was, or -1 when
 // the file cannot be read.
-static int32_t LoadPoseInto(const char* fileName, Vec3f* destination, int32_t* filePoints)
+static int32_t LoadPoseInto(const char* fileName, Vec3f* destination, int32_t* filePoints, char* why,
+                            size_t whySize)
 {
     ShowStatusNow("Loading %s", fileName);
     LwobObject* object = objectLoader.Load(fileName);
     if (!object) {
-        ShowStatusNow("Can't read %s: %s", fileName, objectLoadError);
+        SayWhy(why, whySize, "Can't read %s: %s", fileName, objectLoadError);
         return -1;
     }
     ShowStatusNow("Parsing %s", fileName);
@@ -130,9 +123,9 @@ static int32_t LoadPoseInto(const char* fileName, Vec3f* destination, int32_t* f
     return n;
 }
 
-bool LoadPoseFile(const char* fileName, int32_t* filePoints)
+bool LoadPoseFile(const char* fileName, int32_t* filePoints, char* why, size_t whySize)
 {
-    return LoadPoseInto(fileName, DisplaySlot(), filePoints) >= 0;
+    return LoadPoseInto(fileName, DisplaySlot(), filePoints, why, whySize) >= 0;
 }
 
 void PoseSetStem(const char* fileName, char* stem, size_t size)
@@ -145,8 +138,9 @@ void PoseSetStem(const char* fileName, char* stem, size_t size)
     snprintf(stem, size, "%.*s", (int)std::min(cut, size - 1), fileName);
 }
 
-int32_t LoadPoseSet(const char* fileName)
+int32_t LoadPoseSet(const char* fileName, PoseSetReport* report)
 {
+    if (report) *report = PoseSetReport{0, PoseSetSize, 0};
     if (vertexCount <= 0) return 0;
     std::string stem(strlen(fileName) + 1, '\0');
     PoseSetStem(fileName, stem.data(), stem.size());
@@ -160,7 +154,7 @@ int32_t LoadPoseSet(const char* fileName)
         // copy instead of two: the display slot would hold the pose before
         // (the shown shape before the first) wherever the file does not reach.
         int32_t filePoints = 0;
-        const int32_t n = LoadPoseInto(name.data(), PoseSlot(p), &filePoints);
+        const int32_t n = LoadPoseInto(name.data(), PoseSlot(p), &filePoints, nullptr, 0);
         if (n >= 0) {
             read++;
             if (filePoints != vertexCount) otherSize++;
@@ -179,13 +173,21 @@ int32_t LoadPoseSet(const char* fileName)
         snprintf(note + strlen(note), sizeof note - strlen(note), "  %d with another point count", otherSize);
     ShowStatusNow("totalverts - %d%s", vertexCount, note);
     memcpy(DisplaySlot(), neutral.data(), sizeof(Vec3f) * (size_t)vertexCount);
+    if (report) *report = PoseSetReport{read, missing, otherSize};
     return read;
 }
 
-int32_t SavePoseSet(const char* fileName)
+int32_t SavePoseSet(const char* fileName, char* why, size_t whySize)
 {
+    SayWhy(why, whySize, "%s", "");
+    LwobTemplate lwobTemplate;
+    char failure[ReasonSize] = "";
     if (!templatePath[0]) {
-        ShowStatusNow("No model loaded: no poses saved");
+        SayWhy(why, whySize, "No model loaded: no poses saved");
+        return 0;
+    }
+    if (!ReadLwobTemplate(templatePath, lwobTemplate, failure, sizeof failure)) {
+        SayWhy(why, whySize, "No poses saved: %s", failure);
         return 0;
     }
     std::string stem(strlen(fileName) + 1, '\0');
@@ -193,51 +195,19 @@ int32_t SavePoseSet(const char* fileName)
     stem.resize(strlen(stem.c_str()));
     std::vector<char> name(stem.size() + 16);
     int32_t written = 0;
-    char firstFailure[StatusTextSize] = "";
     for (int p = 1; p <= PoseSetSize; p++) {
         snprintf(name.data(), name.size(), "%s.%04d.lwo", stem.c_str(), p);
         ShowStatusNow("saving %s. totalverts=%d", name.data(), vertexCount);
         FetchPose(p);
-        if (WriteLwobFromTemplate(templatePath, name.data(), vertexCount, DisplaySlot()) == vertexCount &&
+        char reason[ReasonSize];
+        if (WriteLwobWithPoints(lwobTemplate, name.data(), vertexCount, DisplaySlot(), reason, sizeof reason) ==
+                vertexCount &&
             vertexCount > 0)
             written++;
-        else if (!firstFailure[0])
-            memcpy(firstFailure, statusText, sizeof firstFailure);
+        else if (!failure[0])
+            memcpy(failure, reason, sizeof failure);
     }
     if (written < PoseSetSize)
-        ShowStatusNow("%d of %d pose files not saved: %s", PoseSetSize - written, (int)PoseSetSize,
-                      firstFailure);
+        SayWhy(why, whySize, "%d of %d pose files not saved: %s", PoseSetSize - written, (int)PoseSetSize, failure);
     return written;
-}
-
-bool GetModelChosen(const char* name)
-{
-    const bool chosen = name && name[0];
-    const int result = chosen ? LoadModel(name) : ModelNotLoaded;
-    // The edge list is rebuilt whether or not a file was loaded; a reason for
-    // failure matters more than the count, so it stays on the status line.
-    char kept[StatusTextSize];
-    memcpy(kept, statusText, sizeof kept);
-    BuildEdgeList();
-    if (chosen && strncmp(kept, "Can't", 5) == 0) ShowStatusNow("%s", kept);
-    if (vertexCount > 0) memcpy(undoCopy.data(), DisplaySlot(), sizeof(Vec3f) * (size_t)vertexCount);
-    return result == ModelBaseLoaded;
-}
-
-bool GetPosesChosen(const char* name)
-{
-    if (!name || !name[0]) return false;
-    snprintf(posePath, sizeof posePath, "%s", name);
-    if (vertexCount == 0) {
-        ShowStatusNow("No model loaded: load a model before its poses");
-        return false;
-    }
-    LoadPoseSet(name);
-    return true;
-}
-
-bool PutPosesChosen(const char* name)
-{
-    if (name && name[0]) SavePoseSet(name);
-    return false;
 }

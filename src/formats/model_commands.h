@@ -2,10 +2,8 @@
 // files into the mesh store, and writing the poses back out as a set.
 //
 // These are the parts of GET "Model", GET "Poses" and PUT "Poses" that come
-// after the file dialog. They report through ShowStatusNow and never draw:
-// the window's menu handlers run the dialog, call the matching ...Chosen
-// function with the chosen name (empty when the dialog was cancelled), then
-// run FullRedraw, and set ThumbnailsStale when the function returns true.
+// after the file dialog. They show their progress with ShowStatusNow, return
+// what went wrong, and never draw.
 #pragma once
 
 #include <cstddef>
@@ -20,37 +18,42 @@ enum {
 
 // Reads a base model, or a same-size shape, into the store and fits the view
 // to it. A new point count replaces the whole store (faces, surfaces, neutral,
-// every pose slot) and writes the file's bytes to the template file, setting
-// templatePath (empty if that fails, with the reason on the status line).
-// A file that cannot be read changes nothing and leaves
-// "Can't read NAME: reason" on the status line.
-int LoadModel(const char* fileName);
+// every pose slot); with a templateFolder, the file's bytes are also written
+// there as the template file and templatePath names it (empty if that fails).
+// A file that cannot be read changes nothing: the result is ModelNotLoaded
+// and why says "Can't read NAME: reason". A loaded model whose template could
+// not be kept leaves "Can't keep a copy of NAME to save poses from: reason"
+// in why; otherwise why is empty.
+int LoadModel(const char* fileName, const char* templateFolder, char* why, size_t whySize);
 
 // Reads one pose file into the display slot: the first min(file points,
 // vertexCount) points; the rest keep what they hold. Returns false (with
-// "Can't read NAME: reason" on the status line) when the file can't be read.
-// When filePoints is given it receives the file's point count.
-bool LoadPoseFile(const char* fileName, int32_t* filePoints = nullptr);
+// "Can't read NAME: reason" in why) when the file can't be read. When
+// filePoints is given it receives the file's point count.
+bool LoadPoseFile(const char* fileName, int32_t* filePoints = nullptr, char* why = nullptr, size_t whySize = 0);
+
+// What LoadPoseSet found: files read, files missing or unreadable, and files
+// read whose point count is not the model's.
+struct PoseSetReport {
+    int32_t read;
+    int32_t missing;
+    int32_t otherPointCount;
+};
 
 // Reads stem.0001.lwo .. stem.0050.lwo into pose slots 1..50, where the stem
 // is the chosen name cut at the first "." of the file's own name. A missing
 // file gives its pose a copy of the previous one. Ends showing the neutral,
-// with the number of files that could not be read on the status line.
-// Returns the number of pose files read.
-int32_t LoadPoseSet(const char* fileName);
+// with the counts on the status line ("totalverts - N  M of 50 pose files
+// missing  K with another point count"). Returns the number of pose files read.
+int32_t LoadPoseSet(const char* fileName, PoseSetReport* report = nullptr);
 
 // Writes poses 1..50 as stem.0001.lwo .. stem.0050.lwo through the template
 // file; the display slot holds pose 50 afterwards. Returns the number of
-// files written (0 when no base model is loaded).
-int32_t SavePoseSet(const char* fileName);
+// files written; when that is not 50, why says how many were not and why the
+// first was not ("No model loaded: no poses saved" before any model).
+int32_t SavePoseSet(const char* fileName, char* why, size_t whySize);
 
 // The pose-set stem of a chosen name: the name up to the first ".", newline
 // or tab of the file's own name (a folder name never cuts it; leading dots of
 // the file name are part of the stem).
 void PoseSetStem(const char* fileName, char* stem, size_t size);
-
-// After the dialogs. name is the chosen file, "" when none was chosen.
-// Each returns true when the pose thumbnails must be rendered again.
-bool GetModelChosen(const char* name);   // LoadModel, edge list, undo copy
-bool GetPosesChosen(const char* name);   // posePath, LoadPoseSet
-bool PutPosesChosen(const char* name);   // SavePoseSet

@@ -10,9 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// Writes the display slot to name ("saving %s." on the status line).
-// Returns the points written, 0 when nothing was written.
-int32_t SaveSingleModel(const char* name);
+struct LwobTemplate;
+
+// Writes the display slot to name through the template file ("saving %s." on
+// the status line). Returns the points written, 0 when nothing was written
+// (why says why).
+int32_t SaveSingleModel(const char* name, char* why, size_t whySize);
 
 // Shown after each frame file is written, with that frame in the display
 // slot; the window draws it as a wireframe there.
@@ -20,19 +23,22 @@ typedef void (*ExportFrameHook)();
 
 // Writes stem.NNNN.lwo for every frame from startFrame to endFrame, both
 // included, each evaluated with EvaluateFrame over every vertex; the stem is
-// name cut at the first ".", newline or tab of the file's own name. A frame
-// that cannot be written is skipped (its reason on the status line) and the
-// export goes on. Does nothing before a base model is loaded. Leaves
-// endFrame current and visibleOnlyEval 0. Returns the files written.
-int32_t SaveModelSequence(const char* name, ExportFrameHook showFrame = nullptr);
+// name cut at the first ".", newline or tab of the file's own name. Writes
+// through the template file. A frame that cannot be written is skipped and
+// the export goes on; why then tells how many were not written and the first
+// reason. Leaves endFrame current and visibleOnlyEval 0. Returns the files
+// written.
+int32_t SaveModelSequence(const char* name, ExportFrameHook showFrame, char* why, size_t whySize);
 
-// Told about each frame after its file was written (written true) or not.
-// Returning false ends the export at that frame.
-typedef bool (*ExportProgressHook)(void* context, int32_t frame, const char* fileName, bool written);
+// Told about each frame after its file was written (written true) or not
+// (why says why). Returning false ends the export at that frame.
+typedef bool (*ExportProgressHook)(void* context, int32_t frame, const char* fileName, bool written,
+                                   const char* why);
 
-// The export loop itself, for the command line, which stops at the first
-// frame it cannot write. Returns the files written.
-int32_t WriteModelSequence(const char* name, ExportProgressHook progress, void* context);
+// The export loop itself, writing through the given template. Returns the
+// files written.
+int32_t WriteModelSequence(const char* name, LwobTemplate& lwobTemplate, ExportProgressHook progress,
+                           void* context);
 
 // The name of frame f of the sequence for a chosen name: "%s.%04d.lwo".
 // Returns false when it does not fit in size bytes.

@@ -1,19 +1,15 @@
-// The demo head, its poses and its scene, generated from a handful of shape
-// rules so that nothing but the program's own code is needed to show it.
+// The demo head and its poses, generated from a handful of shape rules so
+// that nothing but the program's own code is needed to show it.
 //
 // [SECTION] Shape helpers
 // [SECTION] The neutral head: skin with a mouth slit, mouth bag, eyes, teeth
 // [SECTION] Poses: facial actions and the 50 poses built from them
-// [SECTION] LWOB bytes
-// [SECTION] The demo scene and the files
 //
 // The head is built facing +z (x to its left, y up) and turned half round at
 // the end, so that it faces -z as LightWave objects do and the view's start-up
 // yaw of 180 degrees shows its face. Polygons are counter-clockwise seen from
 // outside, like the LWOB files of other programs.
 #include "mesh/demo_head.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,13 +18,6 @@
 #include <cstring>
 #include <memory>
 
-#include "anim/channels.h"
-#include "anim/phoneme_tracks.h"
-#include "base/status.h"
-#include "formats/template_writer.h"
-#include "mesh/mesh_store.h"
-#include "base/frames.h"
-#include "scene/scene_file.h"
 
 namespace {
 
@@ -156,7 +145,7 @@ Vec3f SkinFeatures(Vec3f p, float mouthY)
 }
 
 struct MeshBuilder {
-    DemoMesh& mesh;
+    PolygonMesh& mesh;
     HeadLayout& layout;
 
     int AddPoint(Vec3f p, PointInfo info)
@@ -372,10 +361,10 @@ void BuildTeeth(MeshBuilder& b, bool upper)
     });
 }
 
-HeadLayout BuildHead(DemoMesh& mesh)
+HeadLayout BuildHead(PolygonMesh& mesh)
 {
     HeadLayout layout;
-    mesh = DemoMesh{};
+    mesh = PolygonMesh{};
     mesh.polygonStart.push_back(0);
     mesh.surfaces = {{"Skin", 224, 180, 150}, {"Lips", 190, 95, 95},  {"Eyes", 245, 245, 240},
                      {"Iris", 60, 90, 140},   {"Teeth", 240, 236, 220}, {"Mouth", 90, 20, 25}};
@@ -564,53 +553,25 @@ Expression PoseExpression(int pose)
     return e;
 }
 
-HeadLayout& CachedLayout(const DemoMesh& mesh)
+HeadLayout& CachedLayout(const PolygonMesh& mesh)
 {
     // The layout belongs to the last head built; a pose of another mesh
     // rebuilds it.
-    static DemoMesh built;
+    static PolygonMesh built;
     static HeadLayout layout;
     if (built.points.empty() || built.points.size() != mesh.points.size()) layout = BuildHead(built);
     return layout;
 }
 
-// [SECTION] LWOB bytes
-
-void PutU16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back((uint8_t)(v >> 8));
-    out.push_back((uint8_t)v);
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    PutU16(out, v >> 16);
-    PutU16(out, v & 0xffff);
-}
-
-void PutName(std::vector<uint8_t>& out, const char* name)
-{
-    out.insert(out.end(), name, name + strlen(name) + 1);
-    if (out.size() & 1) out.push_back(0);
-}
-
-void PutChunk(std::vector<uint8_t>& out, const char* id, const std::vector<uint8_t>& data)
-{
-    out.insert(out.end(), id, id + 4);
-    PutU32(out, (uint32_t)data.size());
-    out.insert(out.end(), data.begin(), data.end());
-    if (data.size() & 1) out.push_back(0);
-}
-
 }  // namespace
 
-void BuildDemoHead(DemoMesh& mesh)
+void BuildDemoHead(PolygonMesh& mesh)
 {
     BuildHead(mesh);
     for (Vec3f& p : mesh.points) p = TurnToLightWave(p);
 }
 
-void BuildDemoPose(const DemoMesh& mesh, int pose, std::vector<Vec3f>& points)
+void BuildDemoPose(const PolygonMesh& mesh, int pose, std::vector<Vec3f>& points)
 {
     const HeadLayout& layout = CachedLayout(mesh);
     const Expression e = PoseExpression(pose);
@@ -619,172 +580,4 @@ void BuildDemoPose(const DemoMesh& mesh, int pose, std::vector<Vec3f>& points)
         const Vec3f built = TurnToLightWave(mesh.points[i]);   // the half turn is its own inverse
         points[i] = TurnToLightWave(ApplyExpression(layout, layout.info[i], built, e));
     }
-}
-
-const char* const DemoGroupNames[8] = {"brows", "eyes", "lids", "smile", "jaw", "lips", "mouth", "head"};
-
-std::vector<uint8_t> FormatLwobObject(const DemoMesh& mesh)
-{
-    std::vector<uint8_t> body, data;
-    for (const Vec3f& p : mesh.points)
-        for (float f : {p.x, p.y, p.z}) {
-            uint32_t bits;
-            memcpy(&bits, &f, 4);
-            PutU32(data, bits);
-        }
-    PutChunk(body, "PNTS", data);
-    data.clear();
-    for (const DemoSurface& s : mesh.surfaces) PutName(data, s.name);
-    PutChunk(body, "SRFS", data);
-    data.clear();
-    for (size_t f = 0; f + 1 < mesh.polygonStart.size(); f++) {
-        const int32_t s = mesh.polygonStart[f], e = mesh.polygonStart[f + 1];
-        PutU16(data, (uint32_t)(e - s));
-        for (int32_t k = s; k < e; k++) PutU16(data, mesh.polygonIndices[k]);
-        PutU16(data, (uint16_t)mesh.polygonSurface[f]);
-    }
-    PutChunk(body, "POLS", data);
-    for (const DemoSurface& s : mesh.surfaces) {
-        data.clear();
-        PutName(data, s.name);
-        data.insert(data.end(), {'C', 'O', 'L', 'R', 0, 4, s.red, s.green, s.blue, 0});
-        data.insert(data.end(), {'D', 'I', 'F', 'F', 0, 2, 0x00, 0xE6});   // 0.9 in 1/256ths
-        PutChunk(body, "SURF", data);
-    }
-    std::vector<uint8_t> out = {'F', 'O', 'R', 'M'};
-    PutU32(out, (uint32_t)(body.size() + 4));
-    out.insert(out.end(), {'L', 'W', 'O', 'B'});
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
-}
-
-// [SECTION] The demo scene and the files
-
-namespace {
-
-// "Hello there, my name is Tavrin. I can talk!" at 30 frames per second.
-const int16_t demoTrack1[][2] = {
-    {1, 43},  {7, 48},   {11, 49},  {15, 36},  {21, 43},  {26, 39},  {30, 48},  {34, 42},  {40, 43},
-    {45, 43}, {49, 33},  {53, 37},  {57, 44},  {61, 48},  {65, 43},  {69, 37},  {73, 40},  {78, 38},
-    {82, 45}, {86, 46},  {90, 42},  {94, 37},  {98, 44},  {104, 43}, {110, 45}, {114, 37}, {118, 41},
-    {122, 34}, {126, 44}, {130, 38}, {134, 33}, {139, 41}, {145, 43}, {150, 43},
-};
-// The second track adds a smile that comes and goes over the words.
-const int16_t demoTrack2[][2] = {{1, 43}, {40, 50}, {70, 43}, {108, 50}, {150, 50}};
-
-// Everything the scene writer reads, kept aside while the demo scene is made.
-struct SceneState {
-    int32_t tracks[2][TrackFrameCount];
-    PerformanceChannel channels[ChannelCount];
-    char names[ChannelCount][GroupNameSize];
-    FrameRangeState range;
-    float rate;
-    int32_t film, ntsc, pal, limit;
-    char model[256], poses[256];
-
-    void Save()
-    {
-        memcpy(tracks, PhonemeTrack, sizeof tracks);
-        memcpy(channels, PerformanceChannels, sizeof channels);
-        memcpy(names, GroupNames, sizeof names);
-        range = FrameRange, rate = FrameRate, film = SpeedFilm, ntsc = SpeedNtsc, pal = SpeedPal, limit = FrameLimit;
-        memcpy(model, templatePath, sizeof model);
-        memcpy(poses, posePath, sizeof poses);
-    }
-    void Restore() const
-    {
-        memcpy(PhonemeTrack, tracks, sizeof tracks);
-        memcpy(PerformanceChannels, channels, sizeof channels);
-        memcpy(GroupNames, names, sizeof names);
-        FrameRange = range, FrameRate = rate, SpeedFilm = film, SpeedNtsc = ntsc, SpeedPal = pal, FrameLimit = limit;
-        memcpy(templatePath, model, sizeof model);
-        memcpy(posePath, poses, sizeof poses);
-    }
-};
-
-bool MakeFolder(const char* dir, char* why, size_t whySize)
-{
-    std::string path(dir);
-    for (size_t at = 1; at <= path.size(); at++) {
-        if (at < path.size() && path[at] != '/') continue;
-        const std::string part = path.substr(0, at);
-        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
-            snprintf(why, whySize, "%s", strerror(errno));
-            return false;
-        }
-    }
-    struct stat st;
-    if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        snprintf(why, whySize, "%s", strerror(ENOTDIR));
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-std::string FormatDemoScene()
-{
-    std::unique_ptr<SceneState> saved(new SceneState);
-    saved->Save();
-    ClearPhonemes();
-    for (const auto& k : demoTrack1) PhonemeTrack[0][k[0]] = k[1];
-    for (const auto& k : demoTrack2) PhonemeTrack[1][k[0]] = k[1];
-    for (PerformanceChannel& ch : PerformanceChannels) ch.enabled = 0;
-    // One recorded channel: the head group, looking about while it talks.
-    PerformanceChannel& head = PerformanceChannels[7];
-    memset(&head, 0, sizeof head);
-    head.enabled = 1;
-    GroupPoses(8, head.links);
-    for (int f = 1; f <= 150; f++) {
-        const float t = (f - 1) / 149.0f;
-        head.x[f] = 0.45f * std::sin(2 * Pi * t) + 0.1f * std::sin(9 * Pi * t);
-        head.y[f] = 0.3f * std::sin(4 * Pi * t + 0.6f) - 0.1f;
-    }
-    for (int c = 0; c < ChannelCount; c++) snprintf(GroupNames[c], GroupNameSize, "%s", DemoGroupNames[c]);
-    FrameRange = FrameRangeState{1, 1, 150};
-    FrameRate = 30.0f;
-    SpeedFilm = 0, SpeedNtsc = 1, SpeedPal = 0;
-    templatePath[0] = 0;
-    snprintf(posePath, sizeof posePath, "head.0001.lwo");
-    const int32_t sound = SoundLoaded;
-    SoundLoaded = 0;
-    std::string text = FormatScene();
-    SoundLoaded = sound;
-    saved->Restore();
-    return text;
-}
-
-bool WriteDemoFiles(const char* dir)
-{
-    char why[200];
-    if (!dir || !dir[0] || !MakeFolder(dir, why, sizeof why)) {
-        ShowStatusNow("Can't write the demo into %s: %s", dir ? dir : "", dir && dir[0] ? why : "no folder");
-        return false;
-    }
-    DemoMesh mesh;
-    BuildDemoHead(mesh);
-    const std::string folder(dir);
-    const std::string head = folder + "/head.lwo";
-    const std::vector<uint8_t> bytes = FormatLwobObject(mesh);
-    if (const int error = WriteFileReplacing(head.c_str(), bytes.data(), bytes.size())) {
-        ShowStatusNow("Can't write %s: %s", head.c_str(), strerror(error));
-        return false;
-    }
-    std::vector<Vec3f> points;
-    for (int p = 1; p <= 50; p++) {
-        char name[40];
-        snprintf(name, sizeof name, "/head.%04d.lwo", p);
-        BuildDemoPose(mesh, p, points);
-        // The template writer reports its own failures.
-        if (WriteLwobFromTemplate(head.c_str(), (folder + name).c_str(), (int32_t)points.size(), points.data()) == 0)
-            return false;
-    }
-    const std::string scene = FormatDemoScene();
-    const std::string sceneName = folder + "/talk.scene";
-    if (const int error = WriteFileReplacing(sceneName.c_str(), scene.data(), scene.size())) {
-        ShowStatusNow("Can't write %s: %s", sceneName.c_str(), strerror(error));
-        return false;
-    }
-    return true;
 }

@@ -27,9 +27,7 @@ int32_t CountedBox(int32_t selectedOnly, Vec3f* min, Vec3f* max)
             lo = hi = p[i];
             continue;
         }
-        lo.x = std::min(lo.x, p[i].x); hi.x = std::max(hi.x, p[i].x);
-        lo.y = std::min(lo.y, p[i].y); hi.y = std::max(hi.y, p[i].y);
-        lo.z = std::min(lo.z, p[i].z); hi.z = std::max(hi.z, p[i].z);
+        GrowBox(lo, hi, p[i]);
     }
     if (counted > 0) {
         *min = lo;

@@ -12,14 +12,11 @@
 #include <cstring>
 #include <memory>
 
-#include "anim/channels.h"
-#include "anim/phoneme_tracks.h"
 #include "anim/pose_table.h"
-#include "base/status.h"
-#include "formats/lwob_reader.h"
-#include "formats/template_writer.h"
-#include "mesh/mesh_store.h"
+#include "base/file_io.h"
 #include "base/frames.h"
+#include "base/reasons.h"
+#include "mesh/mesh_store.h"
 
 // [SECTION] Writing
 
@@ -48,24 +45,63 @@ static const char* TrackLabel(int32_t value)
     return value > 0 ? PoseLabel(value) : "";
 }
 
-std::string FormatScene()
+void SceneFromProgram(Scene& scene)
+{
+    memcpy(scene.tracks, PhonemeTrack, sizeof scene.tracks);
+    memcpy(scene.channels, PerformanceChannels, sizeof scene.channels);
+    memcpy(scene.groupNames, GroupNames, sizeof scene.groupNames);
+    scene.startFrame = FrameRange.startFrame;
+    scene.endFrame = FrameRange.endFrame;
+    scene.frameRate = FrameRate;
+    scene.lastFrame = FrameLimit;
+    scene.soundFrames = SoundLoaded ? SoundFrameCount : 0;
+    snprintf(scene.modelName, sizeof scene.modelName, "%s", templatePath);
+    snprintf(scene.targetName, sizeof scene.targetName, "%s", posePath);
+}
+
+void SceneForWriting(Scene& scene)
 {
     if (!SoundLoaded) FrameLimit = FrameRange.endFrame;
-    int32_t last = FrameLimit;
+    SceneFromProgram(scene);
+}
+
+void SceneIntoProgram(const Scene& scene)
+{
+    memcpy(PhonemeTrack, scene.tracks, sizeof scene.tracks);
+    memcpy(PerformanceChannels, scene.channels, sizeof scene.channels);
+    memcpy(GroupNames, scene.groupNames, sizeof scene.groupNames);
+    FrameRange.startFrame = scene.startFrame;
+    FrameRange.endFrame = scene.endFrame;
+    FrameRate = scene.frameRate;
+    SpeedNtsc = FrameRate == 30.0f;
+    SpeedFilm = FrameRate == 24.0f;
+    SpeedPal = FrameRate == 25.0f;
+}
+
+static bool TrackHasKeysIn(const Scene& scene, int track)
+{
+    for (int f = 1; f <= LastKeyFrame; f++)
+        if (scene.tracks[track - 1][f] != NoKey) return true;
+    return false;
+}
+
+std::string FormatScene(const Scene& scene)
+{
+    int32_t last = scene.lastFrame;
     // The arrays end at frame 10000; nothing beyond them exists to write.
     if (last > TrackFrameCount - 1) last = TrackFrameCount - 1;
 
     std::string out;
     out.reserve((size_t)(last > 0 ? last : 0) * 24 + 1024);
     for (int f = 1; f <= last; f++)
-        Append(out, "p %d %d\t\t %s\r\n", f, PhonemeTrack[0][f], TrackLabel(PhonemeTrack[0][f]));
-    if (TrackHasKeys(2))
+        Append(out, "p %d %d\t\t %s\r\n", f, scene.tracks[0][f], TrackLabel(scene.tracks[0][f]));
+    if (TrackHasKeysIn(scene, 2))
         for (int f = 1; f <= last; f++)
-            Append(out, "p2 %d %d\t\t %s\r\n", f, PhonemeTrack[1][f], TrackLabel(PhonemeTrack[1][f]));
+            Append(out, "p2 %d %d\t\t %s\r\n", f, scene.tracks[1][f], TrackLabel(scene.tracks[1][f]));
     out += "#chan <chan> <frame> <datax> <datay> <link0> <link1> <link2> <link3> <link4>\r\n";
     out += "\r\n";
     for (int c = 0; c < ChannelCount; c++) {
-        const PerformanceChannel& ch = PerformanceChannels[c];
+        const PerformanceChannel& ch = scene.channels[c];
         if (!ch.enabled) continue;
         for (int f = 1; f <= last; f++)
             Append(out, "chan %d %d %f %f %d %d %d %d\r\n", c, f, ch.x[f], ch.y[f], ch.links[0], ch.links[1],
@@ -73,18 +109,18 @@ std::string FormatScene()
     }
     out += "#g <perf_group#> <perf_group names>\r\n";
     for (int c = 0; c < ChannelCount; c++)
-        Append(out, "g %d %s\r\n", c, GroupNames[c]);
-    Append(out, "range %d %d\r\n", FrameRange.startFrame, FrameRange.endFrame);
-    Append(out, "modelname %s\r\n", templatePath);
-    Append(out, "targetname %s\r\n", posePath);
-    if (FrameRate == 30.0f) out += "speed video\r\n";
-    else if (FrameRate == 24.0f) out += "speed film\r\n";
-    else if (FrameRate == 25.0f) out += "speed pal\r\n";
+        Append(out, "g %d %s\r\n", c, scene.groupNames[c]);
+    Append(out, "range %d %d\r\n", scene.startFrame, scene.endFrame);
+    Append(out, "modelname %s\r\n", scene.modelName);
+    Append(out, "targetname %s\r\n", scene.targetName);
+    if (scene.frameRate == 30.0f) out += "speed video\r\n";
+    else if (scene.frameRate == 24.0f) out += "speed film\r\n";
+    else if (scene.frameRate == 25.0f) out += "speed pal\r\n";
     out += "\r\n\r\n";
     return out;
 }
 
-int WriteScene(const char* fileName)
+int WriteScene(const char* fileName, const Scene& scene)
 {
     if (!fileName || !fileName[0]) return ENOENT;
     // Replacing goes through a rename, which would ignore a write-protected
@@ -98,7 +134,7 @@ int WriteScene(const char* fileName)
         if (errno != ENOENT) return errno;
         snprintf(target, sizeof target, "%s", fileName);
     }
-    const std::string text = FormatScene();
+    const std::string text = FormatScene(scene);
     return WriteFileReplacing(target, text.data(), text.size());
 }
 
@@ -142,7 +178,19 @@ bool ToFloat(const char* s, float& out)
 
 bool ValidLink(int32_t link) { return link >= 1 && link <= 51; }
 
-void ReadSceneLine(char* line)
+// Whether a line is one the writer writes: its first word is a record's
+// name. Lines are read by their first character alone, so this only tells a
+// scene from a file that merely has lines starting with those letters.
+bool IsSceneRecord(const char* line)
+{
+    static const char* const names[] = {"p", "p2", "chan", "g", "range", "speed", "modelname", "targetname"};
+    const size_t n = strcspn(line, " \t\r\n");
+    for (const char* name : names)
+        if (strlen(name) == n && !strncmp(line, name, n)) return true;
+    return false;
+}
+
+void ReadSceneLine(char* line, Scene& scene)
 {
     // CR belongs to the line end of a CR LF file, never to a value.
     const char first = line[0];
@@ -151,7 +199,7 @@ void ReadSceneLine(char* line)
         if (t.count < 3) return;
         const int32_t c = ToInt(t.token[1]);
         if (c < 0 || c >= ChannelCount) return;
-        snprintf(GroupNames[c], GroupNameSize, "%s", t.token[2]);
+        snprintf(scene.groupNames[c], GroupNameSize, "%s", t.token[2]);
         return;
     }
     const Tokens t = SplitLine(line, "/ \r\n");
@@ -165,10 +213,7 @@ void ReadSceneLine(char* line)
         case 'p': rate = 25.0f; break;
         default: return;
         }
-        FrameRate = rate;
-        SpeedNtsc = rate == 30.0f;
-        SpeedFilm = rate == 24.0f;
-        SpeedPal = rate == 25.0f;
+        scene.frameRate = rate;
         return;
     }
     case 'p': {
@@ -178,7 +223,7 @@ void ReadSceneLine(char* line)
         const int32_t value = ToInt(t.token[2]);
         if (f < 0 || f > LastKeyFrame) return;
         if (value != NoKey && (value < 1 || value > RestPoseIndex)) return;
-        PhonemeTrack[track][f] = value;
+        scene.tracks[track][f] = value;
         return;
     }
     case 'c': {
@@ -192,7 +237,7 @@ void ReadSceneLine(char* line)
         if (!ToFloat(t.token[3], x) || !ToFloat(t.token[4], y)) return;
         for (int k = 0; k < 4; k++)
             if (!ValidLink(links[k])) return;
-        PerformanceChannel& ch = PerformanceChannels[c];
+        PerformanceChannel& ch = scene.channels[c];
         ch.enabled = 1;
         if (f < 0 || f > LastKeyFrame) return;
         ch.x[f] = x;
@@ -206,13 +251,13 @@ void ReadSceneLine(char* line)
         int32_t end = ToInt(t.token[2]);
         if (start > 9997) start = 9997;
         if (end > 9998) end = 9998;
-        if (SoundLoaded == 1 && end > SoundFrameCount) end = SoundFrameCount;
+        if (scene.soundFrames > 0 && end > scene.soundFrames) end = scene.soundFrames;
         // The transport keeps the start at 1 or more and the end at 2 or
         // more; a file may not put the range where the program cannot.
         if (start < 1) start = 1;
         if (end < 2) end = 2;
-        FrameRange.startFrame = start;
-        FrameRange.endFrame = end;
+        scene.startFrame = start;
+        scene.endFrame = end;
         printf("start=%d\n", start);
         printf("end=%d\n", end);
         return;
@@ -224,14 +269,16 @@ void ReadSceneLine(char* line)
 
 }  // namespace
 
-void ReadSceneText(const char* text, size_t size)
+int32_t ReadSceneText(const char* text, size_t size, Scene& scene)
 {
     for (int t = 0; t < 2; t++)
         for (int f = 0; f <= LastKeyFrame; f++)
-            PhonemeTrack[t][f] = NoKey;
+            scene.tracks[t][f] = NoKey;
 
     // Lines are taken at most 254 characters at a time; the rest of a longer
-    // line is read as if it were the next line.
+    // line is read as if it were the next line. LF, CR LF and a lone CR all
+    // end a line.
+    int32_t records = 0;
     char line[256];
     size_t pos = 0;
     while (pos < size) {
@@ -240,43 +287,34 @@ void ReadSceneText(const char* text, size_t size)
             const char ch = text[pos++];
             line[n++] = ch;
             if (ch == '\n') break;
+            if (ch == '\r') {
+                if (pos < size && text[pos] == '\n') line[n++] = text[pos++];
+                break;
+            }
         }
         line[n] = 0;
         // A NUL inside the line ends it, as it would for a C string.
-        ReadSceneLine(line);
+        records += IsSceneRecord(line);
+        ReadSceneLine(line, scene);
     }
+    return records;
 }
 
-bool ReadScene(const char* fileName, char* why, size_t whySize)
+bool ReadScene(const char* fileName, Scene& scene, char* why, size_t whySize)
 {
     std::unique_ptr<uint8_t[]> data;
     size_t size = 0;
-    char reason[200];
-    if (!ReadWholeFile(fileName, data, size, reason, sizeof reason)) {
-        if (why && whySize) snprintf(why, whySize, "%s", reason);
+    char reason[ReasonSize];
+    // A scene of 9999 frames with eight channels is under 8 MB.
+    if (!ReadWholeFile(fileName, data, size, reason, sizeof reason, (uint64_t)256 << 20)) {
+        SayWhy(why, whySize, "%s", reason);
         return false;
     }
-    ReadSceneText(reinterpret_cast<const char*>(data.get()), size);
+    std::unique_ptr<Scene> read(new Scene(scene));
+    if (ReadSceneText(reinterpret_cast<const char*>(data.get()), size, *read) == 0) {
+        SayWhy(why, whySize, "no scene in it");
+        return false;
+    }
+    scene = *read;
     return true;
-}
-
-static const char* OwnName(const char* path)
-{
-    const char* slash = strrchr(path, '/');
-    return slash ? slash + 1 : path;
-}
-
-void PutSceneChosen(const char* name)
-{
-    if (!name || !name[0]) return;
-    ShowStatusNow("saving %s.", name);
-    const int error = WriteScene(name);
-    if (error) ShowStatusNow("Can't write %s: %s", OwnName(name), strerror(error));
-}
-
-void GetSceneChosen(const char* name)
-{
-    if (!name || !name[0]) return;
-    char why[200];
-    if (!ReadScene(name, why, sizeof why)) ShowStatusNow("Can't read %s: %s", OwnName(name), why);
 }

@@ -2,8 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/reasons.h"
 #include "base/status.h"
-#include "mesh/demo_head.h"
+#include "formats/demo_files.h"
 #include "shell/command_line.h"
 
 int RunDemoCommand(int argc, char** argv)
@@ -14,8 +15,9 @@ int RunDemoCommand(int argc, char** argv)
         return 2;
     }
     statusQuiet = 1;
-    if (!WriteDemoFiles(argv[1])) {
-        fprintf(stderr, "tavrin: %s\n", statusText);
+    char why[ReasonSize];
+    if (!WriteDemoFiles(argv[1], why, sizeof why)) {
+        fprintf(stderr, "tavrin: %s\n", why);
         return 1;
     }
     fprintf(stderr, "tavrin: wrote %s/head.lwo, head.0001.lwo .. head.0050.lwo and talk.scene\n", argv[1]);

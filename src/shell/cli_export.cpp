@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "anim/phoneme_tracks.h"
+#include "base/reasons.h"
 #include "base/status.h"
 #include "formats/model_commands.h"
 #include "formats/sequence_export.h"
+#include "formats/template_writer.h"
 #include "mesh/mesh_store.h"
 #include "playback/transport.h"
 #include "scene/scene_file.h"
@@ -50,40 +53,13 @@ double Seconds()
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
-// A private home for the template copy that loading a model makes, so an
-// export never replaces the template of a window running at the same time.
-struct PrivateTemplateFolder {
-    std::string folder;
-    bool Make()
-    {
-        char name[] = "/tmp/tavrin-export-XXXXXX";
-        if (!mkdtemp(name)) return false;
-        folder = name;
-        return setenv("XDG_CACHE_HOME", name, 1) == 0;
-    }
-    ~PrivateTemplateFolder()
-    {
-        if (folder.empty()) return;
-        if (templatePath[0] && !strncmp(templatePath, folder.c_str(), folder.size())) {
-            unlink(templatePath);
-            std::string inner(templatePath);
-            inner.resize(inner.rfind('/'));
-            while (inner.size() > folder.size()) {
-                rmdir(inner.c_str());
-                inner.resize(inner.rfind('/'));
-            }
-        }
-        rmdir(folder.c_str());
-    }
-};
-
 struct Progress {
     int32_t total;
     int32_t done;
     double started;
     double lastDrawn;
     bool terminal;
-    char failure[300];
+    char failure[ReasonSize];
 };
 
 void DrawProgress(Progress& p, bool last)
@@ -107,12 +83,11 @@ void DrawProgress(Progress& p, bool last)
     fflush(stderr);
 }
 
-bool OnFrame(void* context, int32_t, const char*, bool written)
+bool OnFrame(void* context, int32_t, const char*, bool written, const char* why)
 {
     Progress& p = *static_cast<Progress*>(context);
     if (!written) {
-        // The writer left its reason on the status line.
-        snprintf(p.failure, sizeof p.failure, "%s", statusText);
+        snprintf(p.failure, sizeof p.failure, "%s", why);
         return false;
     }
     p.done++;
@@ -161,18 +136,16 @@ int RunExportCommand(int argc, char** argv)
     }
 
     statusQuiet = 1;
-    PrivateTemplateFolder privateTemplate;
-    if (!privateTemplate.Make()) {
-        fprintf(stderr, "tavrin: can't make a folder for the template copy: %s\n", strerror(errno));
+    char why[ReasonSize];
+    if (LoadModel(model, nullptr, why, sizeof why) == ModelNotLoaded) {
+        fprintf(stderr, "tavrin: %s\n", why);
         return 1;
     }
-
-    if (LoadModel(model) == ModelNotLoaded) {
-        fprintf(stderr, "tavrin: %s\n", statusText);
-        return 1;
-    }
-    if (!templatePath[0]) {
-        fprintf(stderr, "tavrin: %s\n", statusText);
+    // The frames are written from the model's own bytes, held in memory: no
+    // copy on disk to leave behind or to share with a window.
+    LwobTemplate lwobTemplate;
+    if (!ReadLwobTemplate(model, lwobTemplate, why, sizeof why)) {
+        fprintf(stderr, "tavrin: Can't read %s: %s\n", model, why);
         return 1;
     }
     if (poses) {
@@ -187,11 +160,13 @@ int RunExportCommand(int argc, char** argv)
                     PoseSetSize - read, PoseSetSize);
     }
     if (scene) {
-        char why[200];
-        if (!ReadScene(scene, why, sizeof why)) {
+        std::unique_ptr<Scene> read(new Scene);
+        SceneFromProgram(*read);
+        if (!ReadScene(scene, *read, why, sizeof why)) {
             fprintf(stderr, "tavrin: Can't read %s: %s\n", scene, why);
             return 1;
         }
+        SceneIntoProgram(*read);
     }
     if (rangeText[0]) {
         FrameRange.startFrame = start;
@@ -221,7 +196,7 @@ int RunExportCommand(int argc, char** argv)
     progress.total = FrameRange.endFrame >= FrameRange.startFrame ? FrameRange.endFrame - FrameRange.startFrame + 1 : 0;
     progress.started = Seconds();
     progress.terminal = isatty(2);
-    WriteModelSequence(out, OnFrame, &progress);
+    WriteModelSequence(out, lwobTemplate, OnFrame, &progress);
     if (progress.failure[0]) {
         if (progress.terminal) fputc('\n', stderr);
         fprintf(stderr, "tavrin: %s\n", progress.failure);

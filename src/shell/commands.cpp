@@ -8,15 +8,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <memory>
+#include <string>
+
 #include "anim/phoneme_tracks.h"
-#include "draw/primitives.h"
+#include "base/file_io.h"
+#include "base/frames.h"
+#include "base/reasons.h"
 #include "base/status.h"
+#include "draw/file_dialog.h"
+#include "draw/primitives.h"
+#include "formats/demo_files.h"
 #include "formats/model_commands.h"
 #include "formats/sequence_export.h"
-#include "mesh/demo_head.h"
+#include "formats/template_file.h"
 #include "mesh/mesh_store.h"
 #include "mesh/view.h"
-#include "draw/file_dialog.h"
 #include "scene/scene_file.h"
 #include "shell/startup.h"
 #include "shell/window.h"
@@ -45,6 +52,45 @@ static void ShowRefusal()
 {
     if (FileDialogRefusal()[0])
         ShowStatusNow("%s", FileDialogRefusal());
+}
+
+static const char* OwnName(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// GET "Model" after its dialog: the model (when one was chosen), the edge
+// list in any case, and the undo copy. Returns true when a new base model
+// was loaded, whose thumbnails must be rendered again. A reason to complain
+// stays on the status line over the edge count.
+static bool GetModelChosen(const char* name)
+{
+    const bool chosen = name && name[0];
+    char why[ReasonSize] = "";
+    int result = ModelNotLoaded;
+    if (chosen) {
+        const std::string folder = DefaultTemplateFolder();
+        result = LoadModel(name, folder.empty() ? nullptr : folder.c_str(), why, sizeof why);
+        if (folder.empty() && result != ModelNotLoaded)
+            snprintf(why, sizeof why, "Can't keep a copy of %s to save poses from: no home folder", name);
+    }
+    BuildEdgeList();
+    if (why[0]) ShowStatusNow("%s", why);
+    if (vertexCount > 0) memcpy(undoCopy.data(), DisplaySlot(), sizeof(Vec3f) * (size_t)vertexCount);
+    return result == ModelBaseLoaded;
+}
+
+static bool GetPosesChosen(const char* name)
+{
+    if (!name || !name[0]) return false;
+    snprintf(posePath, sizeof posePath, "%s", name);
+    if (vertexCount == 0) {
+        ShowStatusNow("No model loaded: load a model before its poses");
+        return false;
+    }
+    LoadPoseSet(name);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -76,11 +122,23 @@ void GetPosesCommand()
 void GetSceneCommand()
 {
     char name[DialogNameSize];
-    if (RunFileDialog(openSceneDialog, name, sizeof name))
-        GetSceneChosen(name);
+    char report[ReasonSize] = "";
+    if (RunFileDialog(openSceneDialog, name, sizeof name)) {
+        std::unique_ptr<Scene> scene(new Scene);
+        SceneFromProgram(*scene);
+        char why[ReasonSize];
+        if (ReadScene(name, *scene, why, sizeof why)) {
+            SceneIntoProgram(*scene);
+            snprintf(report, sizeof report, "Read %s: frames %d to %d at %g frames/s", OwnName(name),
+                     FrameRange.startFrame, FrameRange.endFrame, (double)FrameRate);
+        } else {
+            snprintf(report, sizeof report, "Can't read %s: %s", OwnName(name), why);
+        }
+    }
     menuSharedState = 0;
     FullRedraw();
     ShowRefusal();
+    if (report[0]) ShowStatusNow("%s", report);
 }
 
 // ---------------------------------------------------------------------------
@@ -89,18 +147,24 @@ void GetSceneCommand()
 void PutPosesCommand()
 {
     char name[DialogNameSize];
-    RunFileDialog(savePosesDialog, name, sizeof name);
-    if (PutPosesChosen(name))
-        ThumbnailsStale = 1;
+    char why[ReasonSize] = "";
+    if (RunFileDialog(savePosesDialog, name, sizeof name))
+        SavePoseSet(name, why, sizeof why);
     FullRedraw();
+    if (why[0]) ShowStatusNow("%s", why);
     putPosesState = 0;
 }
 
 void PutSceneCommand()
 {
     char name[DialogNameSize];
-    if (RunFileDialog(saveSceneDialog, name, sizeof name))
-        PutSceneChosen(name);
+    if (RunFileDialog(saveSceneDialog, name, sizeof name)) {
+        ShowStatusNow("saving %s.", name);
+        std::unique_ptr<Scene> scene(new Scene);
+        SceneForWriting(*scene);
+        if (const int error = WriteScene(name, *scene))
+            ShowStatusNow("Can't write %s: %s", OwnName(name), strerror(error));
+    }
     menuSharedState = 0;
 }
 
@@ -132,9 +196,11 @@ void PutSingleModelCommand()
     const bool chosen = RunFileDialog(saveSingleDialog, name, sizeof name);
     FullRedraw();
     if (chosen) {
-        SaveSingleModel(name);
+        char why[ReasonSize];
+        const int32_t written = SaveSingleModel(name, why, sizeof why);
         ShowExportedFrame();
         ShowExportFinished();
+        if (!written) ShowStatusNow("%s", why);
     }
     menuSharedState = 0;
 }
@@ -146,8 +212,10 @@ void PutModelSequenceCommand()
     FullRedraw();
     RebuildKeyLists();
     if (chosen) {
-        SaveModelSequence(name, ShowExportedFrame);
+        char why[ReasonSize];
+        SaveModelSequence(name, ShowExportedFrame, why, sizeof why);
         ShowExportFinished();
+        if (why[0]) ShowStatusNow("%s", why);
     }
     putSequenceState = 0;
 }
@@ -157,16 +225,10 @@ void PutModelSequenceCommand()
 
 bool DemoFolder(char* path, unsigned size)
 {
-    const char* cache = getenv("XDG_CACHE_HOME");
-    int n;
-    if (cache && cache[0] == '/')
-        n = snprintf(path, size, "%s/tavrin/demo", cache);
-    else {
-        const char* home = getenv("HOME");
-        if (!home || home[0] != '/')
-            return false;
-        n = snprintf(path, size, "%s/.cache/tavrin/demo", home);
-    }
+    const std::string cache = UserCacheFolder();
+    if (cache.empty())
+        return false;
+    const int n = snprintf(path, size, "%s/tavrin/demo", cache.c_str());
     return n > 0 && (unsigned)n < size;
 }
 
@@ -195,8 +257,9 @@ bool LoadDemoAtStart()
         ShowStatusNow("No home folder for the demo files");
         return false;
     }
-    if (!DemoFilesPresent(folder) && !WriteDemoFiles(folder)) {
-        // WriteDemoFiles has put its reason on the status line.
+    char why[ReasonSize];
+    if (!DemoFilesPresent(folder) && !WriteDemoFiles(folder, why, sizeof why)) {
+        ShowStatusNow("%s", why);
         return false;
     }
     // The three GET commands, with the demo files as the dialogs' answers.

@@ -146,8 +146,9 @@ TEST(BadInput, BadPoseFilesAndSceneLinesAreSkipped)
     const struct {
         const char* name;
         std::string text;
+        bool refused = false;   // no line is a scene record: not a scene at all
     } scenes[] = {
-        {"binary junk", junk},
+        {"binary junk", junk, true},
         {"lines of 10,000 characters", "p 1 35" + std::string(10000, '9') + "\n" + std::string(10000, 'c') + "\np 2 40\n"},
         {"numbers out of range",
          "p 99999 35\np 3 77\np -5 35\np2 4 -7\nchan 9 1 0.5 0.5 1 2 3 4\nchan 0 20000 0.5 0.5 1 2 3 4\n"
@@ -162,9 +163,14 @@ TEST(BadInput, BadPoseFilesAndSceneLinesAreSkipped)
         ASSERT_TRUE(WriteBytes(dir + "/bad.scene", Bytes(s.text.begin(), s.text.end())));
         const CliRun run =
             RunTavrin(dir, "export --model head.lwo --poses pose.0001.lwo --scene bad.scene --range 1 2 --out take.lwo");
-        EXPECT_EQ(run.status, 0) << run.err;
-        const Bytes frame = ReadBytes(dir + "/take.0002.lwo");
-        EXPECT_EQ(frame.size(), GoodModel().size());
+        if (s.refused) {
+            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_NE(run.err.find("Can't read bad.scene: no scene in it"), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+            const Bytes frame = ReadBytes(dir + "/take.0002.lwo");
+            EXPECT_EQ(frame.size(), GoodModel().size());
+        }
         unlink((dir + "/take.0001.lwo").c_str());
         unlink((dir + "/take.0002.lwo").c_str());
         EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"bad.scene", "head.lwo", "pose.0001.lwo", "pose.0002.lwo"}));

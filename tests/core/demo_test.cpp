@@ -49,17 +49,17 @@ struct Mouth {
 
 class DemoHead : public ::testing::Test {
 protected:
-    static DemoMesh mesh;
+    static PolygonMesh mesh;
     static void SetUpTestSuite() { BuildDemoHead(mesh); }
 };
-DemoMesh DemoHead::mesh;
+PolygonMesh DemoHead::mesh;
 
 TEST_F(DemoHead, IsAClosedHeadOfAFewThousandPointsWithNamedSurfaces)
 {
     EXPECT_GT(mesh.points.size(), 2000u);
     EXPECT_LT(mesh.points.size(), 10000u);
     std::vector<std::string> names;
-    for (const DemoSurface& s : mesh.surfaces) names.push_back(s.name);
+    for (const MeshSurface& s : mesh.surfaces) names.push_back(s.name);
     for (const char* want : {"Skin", "Lips", "Eyes", "Teeth"})
         EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
     // Closed and consistently wound: every directed edge is met once, and its

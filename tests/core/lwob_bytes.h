@@ -1,4 +1,6 @@
-// Builds small LWOB files in memory for the reader, writer and command tests.
+// Builds small LWOB files in memory for the reader, writer and command tests:
+// the LWOB writer's pieces, put together freely so that damaged files can be
+// made as easily as whole ones (Chunk never pads; Form takes any type).
 #pragma once
 
 #include <cstdint>
@@ -10,15 +12,9 @@
 #include <vector>
 
 #include "base/vec3f.h"
+#include "formats/lwob_writer.h"
 
 using Bytes = std::vector<uint8_t>;
-
-inline void PutU16(Bytes& b, uint32_t v) { b.push_back((uint8_t)(v >> 8)); b.push_back((uint8_t)v); }
-inline void PutU32(Bytes& b, uint32_t v)
-{
-    PutU16(b, v >> 16);
-    PutU16(b, v & 0xffff);
-}
 
 inline Bytes Chunk(const char* id, const Bytes& data)
 {
@@ -52,12 +48,7 @@ inline Bytes Names(std::initializer_list<std::string> names)
 inline Bytes Points(const std::vector<Vec3f>& points)
 {
     Bytes b;
-    for (const Vec3f& p : points)
-        for (float f : {p.x, p.y, p.z}) {
-            uint32_t bits;
-            memcpy(&bits, &f, 4);
-            PutU32(b, bits);
-        }
+    PutPoints(b, points.data(), points.size());
     return b;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/lwob_bytes.h"
+#include "base/reasons.h"
 #include "base/status.h"
 #include "formats/lwob_reader.h"
 #include "formats/model_commands.h"
@@ -39,10 +40,6 @@ protected:
         shown.clear();
         folder = MakeTempFolder();
         ASSERT_FALSE(folder.empty());
-        const char* old = getenv("XDG_CACHE_HOME");
-        hadCache = old != nullptr;
-        if (old) oldCache = old;
-        setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
         // The store as start-up leaves it.
         FreeMeshStore();
         AllocateMeshStore(1000, 1000);
@@ -57,8 +54,6 @@ protected:
     void TearDown() override
     {
         statusPainter = nullptr;
-        if (hadCache) setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
-        else unsetenv("XDG_CACHE_HOME");
         std::filesystem::remove_all(folder);
     }
     std::string Put(const std::string& name, const Bytes& bytes)
@@ -69,15 +64,25 @@ protected:
         return path;
     }
 
+    // GET "Model" as the window runs it: the load with the template kept in
+    // the test's own cache folder, then the edge list.
+    bool LoadBase(const std::string& name)
+    {
+        char reason[ReasonSize];
+        const int result = LoadModel(name.c_str(), (folder + "/cache/tavrin").c_str(), reason, sizeof reason);
+        why = reason;
+        BuildEdgeList();
+        return result == ModelBaseLoaded;
+    }
+
     std::string folder;
-    bool hadCache = false;
-    std::string oldCache;
+    std::string why;
 };
 
 TEST_F(ModelCommands, GetModelLoadsTheBaseModelWithItsMessages)
 {
     const std::string model = Own + "details.lwo";
-    EXPECT_TRUE(GetModelChosen(model.c_str()));   // the thumbnails must be rendered again
+    EXPECT_TRUE(LoadBase(model.c_str()));   // the thumbnails must be rendered again
     const std::vector<std::string> expected = {
         "Loading " + model, "Parsing " + model + " ->verts", "Parsing " + model + " ->faces",
         "totalverts = 5  totalfaces = 3", "made 8 line segments"};
@@ -97,11 +102,10 @@ TEST_F(ModelCommands, GetModelLoadsTheBaseModelWithItsMessages)
     EXPECT_EQ(vertexGroup[1], 1);
     EXPECT_EQ(faceIndexCount, 10);
 
-    // Every slot, the neutral and the undo copy hold the model.
+    // Every slot and the neutral hold the model.
     EXPECT_EQ(PoseSlot(51)[4].z, 2.0f);
     EXPECT_EQ(PoseSlot(17)[2].x, 1.0f);
     EXPECT_EQ(neutral[4].z, 2.0f);
-    EXPECT_EQ(undoCopy[4].z, 2.0f);
     // The view is fitted to the 1 x 1 x 2 box.
     EXPECT_FLOAT_EQ(viewScale, 0.9f);
     EXPECT_FLOAT_EQ(viewCentre.x, -0.5f);
@@ -115,7 +119,7 @@ TEST_F(ModelCommands, GetModelLoadsTheBaseModelWithItsMessages)
 
 TEST_F(ModelCommands, AFileThatCannotBeReadSaysWhyAndChangesNothing)
 {
-    GetModelChosen((Own + "details.lwo").c_str());
+    LoadBase((Own + "details.lwo").c_str());
     const std::string keptTemplate = templatePath;
     const struct {
         std::string path;
@@ -127,25 +131,21 @@ TEST_F(ModelCommands, AFileThatCannotBeReadSaysWhyAndChangesNothing)
     };
     for (const auto& c : cases) {
         shown.clear();
-        EXPECT_FALSE(GetModelChosen(c.path.c_str()));
-        EXPECT_STREQ(statusText, ("Can't read " + c.path + ": " + c.reason).c_str());
+        EXPECT_FALSE(LoadBase(c.path.c_str()));
+        EXPECT_EQ(why, "Can't read " + c.path + ": " + c.reason);
         EXPECT_EQ(shown.front(), "Loading " + c.path);
         EXPECT_EQ(vertexCount, 5);
         EXPECT_EQ(faceCount, 3);
         EXPECT_EQ(keptTemplate, templatePath);
     }
-    // No file chosen: only the edge list is rebuilt.
-    shown.clear();
-    EXPECT_FALSE(GetModelChosen(""));
-    EXPECT_EQ(shown, std::vector<std::string>{"made 8 line segments"});
 }
 
 TEST_F(ModelCommands, AModelWithTheSamePointCountOnlyReplacesTheShownShape)
 {
-    GetModelChosen((Own + "details.lwo").c_str());
+    LoadBase((Own + "details.lwo").c_str());
     const std::string shape = Put("shape.lwo", Shape(10));
     shown.clear();
-    EXPECT_FALSE(GetModelChosen(shape.c_str()));
+    EXPECT_FALSE(LoadBase(shape.c_str()));
     const std::vector<std::string> expected = {"Loading " + shape, "Parsing " + shape + " ->verts",
                                                "totalverts = 5  totalfaces = 3", "made 8 line segments"};
     EXPECT_EQ(shown, expected);
@@ -161,7 +161,7 @@ TEST_F(ModelCommands, AModelWithTheSamePointCountOnlyReplacesTheShownShape)
 
 TEST_F(ModelCommands, ALargeModelGetsAStoreOfItsOwnSize)
 {
-    ASSERT_TRUE(GetModelChosen((Shared + "assimp_quickdraw_laserbeam.lwo").c_str()));
+    ASSERT_TRUE(LoadBase((Shared + "assimp_quickdraw_laserbeam.lwo").c_str()));
     EXPECT_EQ(vertexCount, 2424);
     EXPECT_EQ(faceCount, 2402);
     EXPECT_GE(vertexCapacity, 2424);
@@ -174,7 +174,7 @@ TEST_F(ModelCommands, SurfaceNumbersBeyondTheTablesGoToIndexZero)
     const std::string model = Put("many.lwo", Form({Chunk("PNTS", Points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})),
                                                     Chunk("POLS", Polygon({0, 1, 2}, 300) + Polygon({0, 1}, 256) +
                                                                       Polygon({1, 2}, -32768) + Bytes{0, 0})}));
-    ASSERT_TRUE(GetModelChosen(model.c_str())) << statusText;
+    ASSERT_TRUE(LoadBase(model.c_str())) << why;
     EXPECT_EQ(faceSurface[0], 0);
     EXPECT_EQ(faceSurface[1], 255);
     EXPECT_EQ(faceSurface[2], 0);
@@ -198,7 +198,7 @@ TEST_F(ModelCommands, PoseSetStemIsCutInTheFilesOwnName)
 
 TEST_F(ModelCommands, GetPosesFillsFiftySlotsAndCountsTheMissingFiles)
 {
-    GetModelChosen((Own + "details.lwo").c_str());
+    LoadBase((Own + "details.lwo").c_str());
     // A folder with a "." in its name; pose 3 is missing, pose 5 has only two points.
     for (int p = 1; p <= 50; p++) {
         if (p == 3) continue;
@@ -208,8 +208,10 @@ TEST_F(ModelCommands, GetPosesFillsFiftySlotsAndCountsTheMissingFiles)
     }
     shown.clear();
     const std::string chosen = folder + "/takes.v2/face.0017.lwo";
-    EXPECT_TRUE(GetPosesChosen(chosen.c_str()));
-    EXPECT_STREQ(posePath, chosen.c_str());
+    PoseSetReport report;
+    EXPECT_EQ(LoadPoseSet(chosen.c_str(), &report), 49);
+    EXPECT_EQ(report.missing, 1);
+    EXPECT_EQ(report.otherPointCount, 1);
     const std::string first = folder + "/takes.v2/face.0001.lwo";
     EXPECT_EQ(shown[0], "loading " + first + ".");
     EXPECT_EQ(shown[1], "Loading " + first);
@@ -228,27 +230,25 @@ TEST_F(ModelCommands, GetPosesFillsFiftySlotsAndCountsTheMissingFiles)
 TEST_F(ModelCommands, GetPosesWithoutAModelLoadsNothing)
 {
     Put("face.0001.lwo", Shape(1));
-    EXPECT_FALSE(GetPosesChosen((folder + "/face.0001.lwo").c_str()));
+    EXPECT_EQ(LoadPoseSet((folder + "/face.0001.lwo").c_str()), 0);
     EXPECT_EQ(vertexCount, 0);
-    EXPECT_STREQ(statusText, "No model loaded: load a model before its poses");
-    EXPECT_FALSE(GetPosesChosen(""));
 }
 
 TEST_F(ModelCommands, PutPosesWritesFiftyFilesThatReadBack)
 {
-    shown.clear();
-    PutPosesChosen((folder + "/set.lwo").c_str());
-    EXPECT_STREQ(statusText, "No model loaded: no poses saved");
+    char reason[ReasonSize];
+    EXPECT_EQ(SavePoseSet((folder + "/set.lwo").c_str(), reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "No model loaded: no poses saved");
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 
-    GetModelChosen((Own + "details.lwo").c_str());
+    LoadBase((Own + "details.lwo").c_str());
     for (int p = 1; p <= 50; p++) {
         for (int i = 0; i < vertexCount; i++) DisplaySlot()[i] = {(float)p, (float)i, 0};
         StorePose(p);
     }
     shown.clear();
     std::filesystem::create_directory(folder + "/out.d");
-    EXPECT_FALSE(PutPosesChosen((folder + "/out.d/talk.lwo").c_str()));
+    EXPECT_EQ(SavePoseSet((folder + "/out.d/talk.lwo").c_str(), reason, sizeof reason), 50);
     ASSERT_EQ(shown.size(), 50u);
     EXPECT_EQ(shown[0], "saving " + folder + "/out.d/talk.0001.lwo. totalverts=5");
     EXPECT_EQ(DisplaySlot()[0].x, 50.0f);   // the view shows pose 50
@@ -265,9 +265,8 @@ TEST_F(ModelCommands, PutPosesWritesFiftyFilesThatReadBack)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder + "/out.d"), {}), 50);
 
     // A folder that cannot be written: the failures are counted and explained.
-    SavePoseSet((folder + "/missing/talk.lwo").c_str());
-    EXPECT_EQ(std::string(statusText).rfind("50 of 50 pose files not saved: Can't save " + folder, 0), 0u)
-        << statusText;
+    EXPECT_EQ(SavePoseSet((folder + "/missing/talk.lwo").c_str(), reason, sizeof reason), 0);
+    EXPECT_EQ(std::string(reason).rfind("50 of 50 pose files not saved: Can't save " + folder, 0), 0u) << reason;
 }
 
 }  // namespace

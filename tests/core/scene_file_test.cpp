@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <memory>
 #include <string>
 
 #include "anim_fixture.h"
+#include "base/reasons.h"
 #include "scene/scene_file.h"
 
 namespace {
@@ -27,11 +29,43 @@ std::string ReadAll(const std::string& path)
     return s.str();
 }
 
-void ReadText(const std::string& text)
+// The scene reader and writer on the running program, as GET and PUT "Scene" use them.
+int32_t ReadText(const std::string& text)
 {
+    std::unique_ptr<Scene> scene(new Scene);
+    SceneFromProgram(*scene);
     testing::internal::CaptureStdout();   // the range line prints start= and end=
-    ReadSceneText(text.data(), text.size());
+    const int32_t records = ReadSceneText(text.data(), text.size(), *scene);
     testing::internal::GetCapturedStdout();
+    SceneIntoProgram(*scene);
+    return records;
+}
+
+std::string FormatProgramScene()
+{
+    std::unique_ptr<Scene> scene(new Scene);
+    SceneForWriting(*scene);
+    return FormatScene(*scene);
+}
+
+int WriteProgramScene(const std::string& name)
+{
+    std::unique_ptr<Scene> scene(new Scene);
+    SceneForWriting(*scene);
+    return WriteScene(name.c_str(), *scene);
+}
+
+bool ReadProgramScene(const std::string& name, std::string* why = nullptr)
+{
+    std::unique_ptr<Scene> scene(new Scene);
+    SceneFromProgram(*scene);
+    char reason[ReasonSize];
+    if (!ReadScene(name.c_str(), *scene, reason, sizeof reason)) {
+        if (why) *why = reason;
+        return false;
+    }
+    SceneIntoProgram(*scene);
+    return true;
 }
 
 }  // namespace
@@ -48,7 +82,7 @@ TEST_F(SceneTest, EmptySceneOfThirtyFramesIsWrittenExactly)
     expected += "#g <perf_group#> <perf_group names>\r\n";
     for (int c = 0; c < 8; c++) expected += "g " + std::to_string(c) + " group" + std::to_string(c) + "\r\n";
     expected += "range 1 30\r\nmodelname /tmp/t.lwo\r\ntargetname \r\nspeed video\r\n\r\n\r\n";
-    EXPECT_EQ(FormatScene(), expected);
+    EXPECT_EQ(FormatProgramScene(), expected);
     EXPECT_EQ(FrameLimit, 30);
 }
 
@@ -63,7 +97,7 @@ TEST_F(SceneTest, KeysChannelsAndTheLastFrameWritten)
     ch.x[5] = 0.25f;
     ch.y[5] = -1;
     FrameRate = 24.0f;
-    std::string text = FormatScene();
+    std::string text = FormatProgramScene();
     EXPECT_NE(text.find("\r\np 12 35\t\t OO/W\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\np2 3 43\t\t MM\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\np2 40 -1\t\t \r\n#chan"), std::string::npos);
@@ -75,14 +109,14 @@ TEST_F(SceneTest, KeysChannelsAndTheLastFrameWritten)
     // frame 10000 (51 after a clear) is written with an empty label.
     SoundLoaded = 1;
     FrameLimit = 10000;
-    text = FormatScene();
+    text = FormatProgramScene();
     EXPECT_NE(text.find("\r\np 10000 51\t\t \r\np2 1 -1"), std::string::npos);
     EXPECT_EQ(FrameLimit, 10000);
     // A write without sound lowers it for later sound playback and writes.
     SoundLoaded = 0;
-    FormatScene();
+    FormatProgramScene();
     SoundLoaded = 1;
-    text = FormatScene();
+    text = FormatProgramScene();
     EXPECT_NE(text.find("\r\np 40 -1\t\t \r\np2 1"), std::string::npos);
 }
 
@@ -103,7 +137,7 @@ TEST_F(SceneTest, RoundTripRestoresTracksChannelsNamesRangeAndRate)
         for (int f = 1; f <= 150; f++) ch.x[f] = f / 150.0f, ch.y[f] = -f / 300.0f;
     }
     snprintf(GroupNames[6], GroupNameSize, "brows");
-    ASSERT_EQ(WriteScene(name.c_str()), 0);
+    ASSERT_EQ(WriteProgramScene(name), 0);
 
     int32_t saved[2][TrackFrameCount];
     memcpy(saved, PhonemeTrack, sizeof saved);
@@ -111,7 +145,7 @@ TEST_F(SceneTest, RoundTripRestoresTracksChannelsNamesRangeAndRate)
     PerformanceChannels[3].enabled = 1;   // not named by the file: stays
     PerformanceChannels[0].x[151] = 0.5f; // a frame the file does not mention: stays
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(ReadScene(name.c_str()));
+    ASSERT_TRUE(ReadProgramScene(name));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "start=3\nend=150\n");
 
     for (int t = 0; t < 2; t++)
@@ -205,26 +239,24 @@ TEST_F(SceneTest, AFailedWriteSaysWhyAndKeepsTheOldFile)
     { std::ofstream(name, std::ios::binary) << "old scene"; }
 
     // No such folder.
-    PutSceneChosen((dir + "/missing/talk.scene").c_str());
-    EXPECT_STREQ(statusText, "Can't write talk.scene: No such file or directory");
+    EXPECT_EQ(WriteProgramScene(dir + "/missing/talk.scene"), ENOENT);
 
     if (geteuid() != 0) {
         chmod(dir.c_str(), 0500);
-        PutSceneChosen(name.c_str());
-        EXPECT_STREQ(statusText, "Can't write talk.scene: Permission denied");
+        EXPECT_EQ(WriteProgramScene(name), EACCES);
         chmod(dir.c_str(), 0700);
         EXPECT_EQ(ReadAll(name), "old scene");
         chmod(name.c_str(), 0400);
-        PutSceneChosen(name.c_str());
-        EXPECT_STREQ(statusText, "Can't write talk.scene: Permission denied");
+        EXPECT_EQ(WriteProgramScene(name), EACCES);
         EXPECT_EQ(ReadAll(name), "old scene");
         chmod(name.c_str(), 0600);
     }
-    PutSceneChosen(name.c_str());
+    EXPECT_EQ(WriteProgramScene(name), 0);
     EXPECT_EQ(ReadAll(name).substr(0, 11), "p 1 -1\t\t \r\n");
 
-    GetSceneChosen((dir + "/none.scene").c_str());
-    EXPECT_STREQ(statusText, "Can't read none.scene: No such file or directory");
+    std::string why;
+    EXPECT_FALSE(ReadProgramScene(dir + "/none.scene", &why));
+    EXPECT_EQ(why, "No such file or directory");
     remove(name.c_str());
     rmdir(dir.c_str());
 }

@@ -12,7 +12,8 @@
 #include "anim_fixture.h"
 #include "formats/model_commands.h"
 #include "formats/sequence_export.h"
-#include "mesh/demo_head.h"
+#include "base/reasons.h"
+#include "formats/lwob_writer.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ bool Exists(const std::string& path)
 }
 
 // A four-point model of two quads on two surfaces, with a chunk after PNTS.
-DemoMesh SmallModel()
+PolygonMesh SmallModel()
 {
-    DemoMesh m;
+    PolygonMesh m;
     m.points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     m.polygonIndices = {0, 1, 2, 3, 3, 2, 1, 0};
     m.polygonStart = {0, 4, 8};
@@ -60,17 +61,18 @@ class ExportTest : public AnimTest {
 protected:
     std::string dir;
     std::string model;
+    char why[ReasonSize];
     void SetUp() override
     {
         AnimTest::SetUp();
         char name[] = "/tmp/tavrin-export-test-XXXXXX";
         dir = mkdtemp(name);
-        setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
         model = dir + "/base.lwo";
         const std::vector<uint8_t> bytes = FormatLwobObject(SmallModel());
         std::ofstream(model, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
         vertexCount = 0;
-        ASSERT_EQ(LoadModel(model.c_str()), ModelBaseLoaded);
+        char why[ReasonSize];
+        ASSERT_EQ(LoadModel(model.c_str(), (dir + "/cache").c_str(), why, sizeof why), ModelBaseLoaded);
         ASSERT_NE(templatePath[0], 0);
         for (int p = 1; p <= 50; p++)
             for (int i = 0; i < 4; i++) PoseSlot(p)[i] = Vec3f{(float)p, (float)i, 0.5f * p};
@@ -92,7 +94,7 @@ TEST_F(ExportTest, EachFrameFileHoldsItsOwnFrameAndEverythingElseOfTheBase)
     FrameRange.startFrame = 1;
     FrameRange.endFrame = 3;
     RebuildKeyLists();
-    EXPECT_EQ(SaveModelSequence((dir + "/talk.lwo").c_str()), 3);
+    EXPECT_EQ(SaveModelSequence((dir + "/talk.lwo").c_str(), nullptr, why, sizeof why), 3);
     EXPECT_STREQ(statusText, ("saving " + dir + "/talk.0003.lwo.").c_str());
     EXPECT_FALSE(Exists(dir + "/talk.0000.lwo"));
     EXPECT_FALSE(Exists(dir + "/talk.0004.lwo"));
@@ -126,7 +128,7 @@ TEST_F(ExportTest, StemRules)
     };
     mkdir((dir + "/my.shots").c_str(), 0700);
     for (const auto& c : cases) {
-        EXPECT_EQ(SaveModelSequence((dir + c.chosen).c_str()), 1) << c.chosen;
+        EXPECT_EQ(SaveModelSequence((dir + c.chosen).c_str(), nullptr, why, sizeof why), 1) << c.chosen;
         EXPECT_TRUE(Exists(dir + c.written)) << c.written;
     }
 }
@@ -134,18 +136,18 @@ TEST_F(ExportTest, StemRules)
 TEST_F(ExportTest, SingleModelAndTheCasesThatWriteNothing)
 {
     // Right after loading, the shown shape is the base model's.
-    EXPECT_EQ(SaveSingleModel((dir + "/one.lwo").c_str()), 4);
+    EXPECT_EQ(SaveSingleModel((dir + "/one.lwo").c_str(), why, sizeof why), 4);
     EXPECT_EQ(ReadBytes(dir + "/one.lwo"), ReadBytes(model));
     // The base model's own template is refused.
-    EXPECT_EQ(SaveSingleModel(templatePath), 0);
-    EXPECT_STREQ(statusText, "Can't save over base model");
+    EXPECT_EQ(SaveSingleModel(templatePath, why, sizeof why), 0);
+    EXPECT_STREQ(why, "Can't save over base model");
     // A folder that does not exist: the frame is skipped and the loop goes on.
     FrameRange.startFrame = 1;
     FrameRange.endFrame = 2;
-    EXPECT_EQ(SaveModelSequence((dir + "/none/talk.lwo").c_str()), 0);
+    EXPECT_EQ(SaveModelSequence((dir + "/none/talk.lwo").c_str(), nullptr, why, sizeof why), 0);
     EXPECT_EQ(FrameRange.currentFrame, 2);
     // No base model loaded since start-up: nothing at all.
     templatePath[0] = 0;
-    EXPECT_EQ(SaveModelSequence((dir + "/talk.lwo").c_str()), 0);
+    EXPECT_EQ(SaveModelSequence((dir + "/talk.lwo").c_str(), nullptr, why, sizeof why), 0);
     EXPECT_FALSE(Exists(dir + "/talk.0001.lwo"));
 }

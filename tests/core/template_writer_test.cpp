@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/lwob_bytes.h"
+#include "base/file_io.h"
+#include "base/reasons.h"
 #include "base/status.h"
 #include "formats/lwob_reader.h"
 #include "formats/template_file.h"
@@ -36,6 +38,7 @@ protected:
     }
 
     std::string folder;
+    char why[ReasonSize] = "";
 };
 
 // Where the PNTS data of an LWOB file lies: [first, first + size).
@@ -62,7 +65,7 @@ TEST_F(TemplateWriter, RoundTripChangesOnlyThePointData)
         std::vector<Vec3f> moved(base->points, base->points + base->pointCount);
         for (size_t i = 0; i < moved.size(); i++) moved[i] = {moved[i].x + 1.5f, moved[i].y * 2, -(float)i};
         const std::string out = folder + "/moved.lwo";
-        ASSERT_EQ(WriteLwobFromTemplate(templatePath.c_str(), out.c_str(), base->pointCount, moved.data()),
+        ASSERT_EQ(WriteLwobFromTemplate(templatePath.c_str(), out.c_str(), base->pointCount, moved.data(), why, sizeof why),
                   base->pointCount);
 
         LwobObject* back = LwobLoad(out.c_str());
@@ -96,7 +99,7 @@ TEST_F(TemplateWriter, PointsAreBigEndianFloatsAndALastPntsEndsTheFile)
     ASSERT_TRUE(WriteBytes(templatePath, Form({Chunk("JUNK", junk), Chunk("PNTS", Points({{0, 0, 0}}))})));
     const Vec3f point = {1.0f, 2.0f, 3.0f};
     const std::string out = folder + "/out.lwo";
-    ASSERT_EQ(WriteLwobFromTemplate(templatePath.c_str(), out.c_str(), 1, &point), 1);
+    ASSERT_EQ(WriteLwobFromTemplate(templatePath.c_str(), out.c_str(), 1, &point, why, sizeof why), 1);
     const Bytes bytes = ReadBytes(out);
     const Bytes tail(bytes.end() - 12, bytes.end());
     EXPECT_EQ(tail, (Bytes{0x3f, 0x80, 0, 0, 0x40, 0, 0, 0, 0x40, 0x40, 0, 0}));
@@ -116,9 +119,9 @@ TEST_F(TemplateWriter, RefusesToWriteOverTheTemplateUnderAnySpelling)
          {templatePath, folder + "//template.lwo", folder + "/./template.lwo", folder + "/sub/../template.lwo",
           folder + "/link.lwo", folder + "/hard.lwo"}) {
         SCOPED_TRACE(spelling);
-        statusText[0] = 0;
-        EXPECT_EQ(WriteLwobFromTemplate(templatePath.c_str(), spelling.c_str(), 8, points), 0);
-        EXPECT_STREQ(statusText, "Can't save over base model");
+        why[0] = 0;
+        EXPECT_EQ(WriteLwobFromTemplate(templatePath.c_str(), spelling.c_str(), 8, points, why, sizeof why), 0);
+        EXPECT_STREQ(why, "Can't save over base model");
         EXPECT_EQ(ReadBytes(templatePath), original);
     }
 }
@@ -128,25 +131,24 @@ TEST_F(TemplateWriter, ATemplateOfAnotherModelOrNoneWritesNothing)
     const std::string templatePath = TemplateFrom("blenderlwo_box0_5.lwo");   // 8 points
     const std::string out = folder + "/out.lwo";
     const Vec3f points[9] = {};
-    EXPECT_EQ(WriteLwobFromTemplate(templatePath.c_str(), out.c_str(), 9, points), 0);
-    EXPECT_EQ(std::string(statusText), "Can't save " + out + ": the template holds 8 points, not 9");
+    EXPECT_EQ(WriteLwobFromTemplate(templatePath.c_str(), out.c_str(), 9, points, why, sizeof why), 0);
+    EXPECT_EQ(std::string(why), "Can't save " + out + ": the template holds 8 points, not 9");
     EXPECT_FALSE(std::filesystem::exists(out));
 
-    EXPECT_EQ(WriteLwobFromTemplate((folder + "/none.lwo").c_str(), out.c_str(), 8, points), 0);
-    EXPECT_NE(strstr(statusText, "No such file or directory"), nullptr) << statusText;
-    EXPECT_EQ(WriteLwobFromTemplate("", out.c_str(), 8, points), 0);
+    EXPECT_EQ(WriteLwobFromTemplate((folder + "/none.lwo").c_str(), out.c_str(), 8, points, why, sizeof why), 0);
+    EXPECT_NE(strstr(why, "No such file or directory"), nullptr) << why;
+    EXPECT_EQ(WriteLwobFromTemplate("", out.c_str(), 8, points, why, sizeof why), 0);
     EXPECT_FALSE(std::filesystem::exists(out));
 
     // An output in a folder that does not exist: refused with the reason, and
     // an existing file under the output name is never left half written.
-    EXPECT_EQ(WriteLwobFromTemplate(templatePath.c_str(), (folder + "/no/out.lwo").c_str(), 8, points), 0);
-    EXPECT_NE(strstr(statusText, "No such file or directory"), nullptr) << statusText;
+    EXPECT_EQ(WriteLwobFromTemplate(templatePath.c_str(), (folder + "/no/out.lwo").c_str(), 8, points, why, sizeof why), 0);
+    EXPECT_NE(strstr(why, "No such file or directory"), nullptr) << why;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
-// The writer keeps the template it read for the next write; a template
-// changed in place (same file, same size) or replaced must be read again,
-// both right after it was written and once the kept copy is trusted.
+// Each write of a single file reads the template as it is now: changed in
+// place (same file, same size) or replaced, the new one is what is copied.
 TEST_F(TemplateWriter, AChangedTemplateIsReadAgain)
 {
     const std::string templatePath = folder + "/t.lwo";
@@ -157,7 +159,7 @@ TEST_F(TemplateWriter, AChangedTemplateIsReadAgain)
     const Vec3f point = {1, 2, 3};
     auto WritesFrom = [&](char fill) {
         SCOPED_TRACE(std::string("template filled with ") + fill);
-        ASSERT_EQ(WriteLwobFromTemplate(templatePath.c_str(), out.c_str(), 1, &point), 1) << statusText;
+        ASSERT_EQ(WriteLwobFromTemplate(templatePath.c_str(), out.c_str(), 1, &point, why, sizeof why), 1) << why;
         EXPECT_EQ(ReadBytes(out), TemplateWith(fill, {point}));
     };
 
@@ -170,17 +172,11 @@ TEST_F(TemplateWriter, AChangedTemplateIsReadAgain)
     ASSERT_EQ(rename(other.c_str(), templatePath.c_str()), 0);
     WritesFrom('c');
     ASSERT_TRUE(WriteBytes(templatePath, TemplateWith('d', {{9, 9, 9}, {9, 9, 9}})));
-    EXPECT_EQ(WriteLwobFromTemplate(templatePath.c_str(), out.c_str(), 1, &point), 0);
-    EXPECT_EQ(std::string(statusText), "Can't save " + out + ": the template holds 2 points, not 1");
+    EXPECT_EQ(WriteLwobFromTemplate(templatePath.c_str(), out.c_str(), 1, &point, why, sizeof why), 0);
+    EXPECT_EQ(std::string(why), "Can't save " + out + ": the template holds 2 points, not 1");
 
-    // Once the template is older than the file system's clock could blur,
-    // the kept copy is used as it is; a change in place still shows.
     ASSERT_TRUE(WriteBytes(templatePath, TemplateWith('e', {{9, 9, 9}})));
-    usleep(2100 * 1000);
     WritesFrom('e');
-    WritesFrom('e');
-    ASSERT_TRUE(WriteBytes(templatePath, TemplateWith('f', {{9, 9, 9}})));
-    WritesFrom('f');
 
     // The output is made as any new file: mode 0666 less the umask.
     const mode_t mask = umask(0);
@@ -192,61 +188,59 @@ TEST_F(TemplateWriter, AChangedTemplateIsReadAgain)
 
 class TemplateFile : public TemplateWriter {
 protected:
-    void SetUp() override
-    {
-        TemplateWriter::SetUp();
-        const char* old = getenv("XDG_CACHE_HOME");
-        hadCache = old != nullptr;
-        if (old) oldCache = old;
-        setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (hadCache) setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
-        else unsetenv("XDG_CACHE_HOME");
-        TemplateWriter::TearDown();
-    }
-    bool hadCache = false;
-    std::string oldCache;
+    std::string TemplateFolder() const { return folder + "/cache/tavrin"; }
 };
 
 TEST_F(TemplateFile, CopyLandsInAPrivateFolderOfTheUserCache)
 {
     const Bytes bytes = ReadBytes(Shared + "java3d_redcone.lwo");
-    char path[256], why[200];
-    ASSERT_TRUE(WriteTemplateFile(bytes.data(), bytes.size(), path, sizeof path, why, sizeof why)) << why;
+    char path[256];
+    ASSERT_TRUE(WriteTemplateFile(TemplateFolder().c_str(), bytes.data(), bytes.size(), path, sizeof path, why, sizeof why)) << why;
     EXPECT_EQ(std::string(path), folder + "/cache/tavrin/template.lwo");
     EXPECT_EQ(ReadBytes(path), bytes);
     struct stat st;
     ASSERT_EQ(lstat((folder + "/cache/tavrin").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     // A second copy replaces the first and leaves no temporary file behind.
-    ASSERT_TRUE(WriteTemplateFile(bytes.data(), 100, path, sizeof path, why, sizeof why));
+    ASSERT_TRUE(WriteTemplateFile(TemplateFolder().c_str(), bytes.data(), 100, path, sizeof path, why, sizeof why));
     EXPECT_EQ(ReadBytes(path).size(), 100u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder + "/cache/tavrin"), {}), 1);
 
-    // A relative XDG_CACHE_HOME is not used: the copy goes to ~/.cache.
-    setenv("XDG_CACHE_HOME", "relative", 1);
-    const char* home = getenv("HOME");
-    const std::string oldHome = home ? home : "";
-    setenv("HOME", (folder + "/home").c_str(), 1);
-    ASSERT_TRUE(TemplateFilePath(path, sizeof path, why, sizeof why));
-    EXPECT_EQ(std::string(path), folder + "/home/.cache/tavrin/template.lwo");
-    if (home) setenv("HOME", oldHome.c_str(), 1);
+}
+
+TEST(UserCacheFolder, XdgCacheHomeWhenAbsoluteElseTheHomeFolders)
+{
+    const char* oldXdg = getenv("XDG_CACHE_HOME");
+    const char* oldHome = getenv("HOME");
+    const std::string keptXdg = oldXdg ? oldXdg : "", keptHome = oldHome ? oldHome : "";
+    setenv("XDG_CACHE_HOME", "/x/cache", 1);
+    setenv("HOME", "/h/anna/", 1);
+    EXPECT_EQ(UserCacheFolder(), "/x/cache");
+    EXPECT_EQ(DefaultTemplateFolder(), "/x/cache/tavrin");
+    setenv("XDG_CACHE_HOME", "relative", 1);   // not used
+    EXPECT_EQ(UserCacheFolder(), "/h/anna/.cache");
+    unsetenv("XDG_CACHE_HOME");
+    setenv("HOME", "relative", 1);             // the password database's folder instead
+    const std::string fromDatabase = UserCacheFolder();
+    EXPECT_TRUE(fromDatabase.empty() || (fromDatabase[0] == '/' && fromDatabase.find("relative") == std::string::npos))
+        << fromDatabase;
+    if (oldXdg) setenv("XDG_CACHE_HOME", keptXdg.c_str(), 1);
+    else unsetenv("XDG_CACHE_HOME");
+    if (oldHome) setenv("HOME", keptHome.c_str(), 1);
     else unsetenv("HOME");
 }
 
 TEST_F(TemplateFile, NoSymbolicLinkIsFollowed)
 {
     const Bytes bytes = {1, 2, 3, 4};
-    char path[256], why[200];
+    char path[256];
     // The template's name is a link to someone's file: the link is replaced,
     // the file it points to stays as it was.
     mkdir((folder + "/cache").c_str(), 0700);
     mkdir((folder + "/cache/tavrin").c_str(), 0700);
     ASSERT_TRUE(WriteBytes(folder + "/victim", Bytes{9, 9}));
     ASSERT_EQ(symlink((folder + "/victim").c_str(), (folder + "/cache/tavrin/template.lwo").c_str()), 0);
-    ASSERT_TRUE(WriteTemplateFile(bytes.data(), bytes.size(), path, sizeof path, why, sizeof why)) << why;
+    ASSERT_TRUE(WriteTemplateFile(TemplateFolder().c_str(), bytes.data(), bytes.size(), path, sizeof path, why, sizeof why)) << why;
     EXPECT_EQ(ReadBytes(folder + "/victim"), (Bytes{9, 9}));
     EXPECT_EQ(ReadBytes(path), bytes);
 
@@ -254,7 +248,7 @@ TEST_F(TemplateFile, NoSymbolicLinkIsFollowed)
     std::filesystem::remove_all(folder + "/cache/tavrin");
     mkdir((folder + "/elsewhere").c_str(), 0700);
     ASSERT_EQ(symlink((folder + "/elsewhere").c_str(), (folder + "/cache/tavrin").c_str()), 0);
-    EXPECT_FALSE(WriteTemplateFile(bytes.data(), bytes.size(), path, sizeof path, why, sizeof why));
+    EXPECT_FALSE(WriteTemplateFile(TemplateFolder().c_str(), bytes.data(), bytes.size(), path, sizeof path, why, sizeof why));
     EXPECT_NE(strstr(why, "not a folder of its own"), nullptr) << why;
     EXPECT_TRUE(std::filesystem::is_empty(folder + "/elsewhere"));
 }

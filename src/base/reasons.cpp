@@ -1,4 +1,4 @@
-#include "formats/reasons.h"
+#include "base/reasons.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,0 +1,197 @@
+#include "base/file_io.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "base/reasons.h"
+
+int OpenRegularFile(const char* fileName, struct stat* st, char* why, size_t whySize)
+{
+    // O_NONBLOCK so that a named pipe cannot hang the program before fstat
+    // shows it is no regular file.
+    const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        SayWhy(why, whySize, "%s", strerror(errno));
+        return -1;
+    }
+    if (fstat(fd, st) != 0) {
+        SayWhy(why, whySize, "%s", strerror(errno));
+        close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st->st_mode)) {
+        SayWhy(why, whySize, "%s", S_ISDIR(st->st_mode) ? strerror(EISDIR) : "not a regular file");
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int64_t ReadAll(int fd, uint8_t* data, size_t want, char* why, size_t whySize)
+{
+    size_t got = 0;
+    while (got < want) {
+        const ssize_t n = read(fd, data + got, want - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            SayWhy(why, whySize, "%s", strerror(errno));
+            return -1;
+        }
+        if (n == 0) break;
+        got += (size_t)n;
+    }
+    return (int64_t)got;
+}
+
+bool ReadWholeFile(const char* fileName, std::unique_ptr<uint8_t[]>& data, size_t& size, char* why,
+                   size_t whySize, uint64_t maxSize)
+{
+    struct stat st;
+    const int fd = OpenRegularFile(fileName, &st, why, whySize);
+    if (fd < 0) return false;
+    if ((uint64_t)st.st_size > maxSize) {
+        SayWhy(why, whySize, "file too large (%lld bytes)", (long long)st.st_size);
+        close(fd);
+        return false;
+    }
+    const size_t want = (size_t)st.st_size;
+    data.reset(new uint8_t[want ? want : 1]);
+    const int64_t got = ReadAll(fd, data.get(), want, why, whySize);
+    close(fd);
+    if (got < 0) {
+        data.reset();
+        return false;
+    }
+    size = (size_t)got;
+    return true;
+}
+
+// Writes every iovec in turn, going on after short writes.
+static int WriteAllParts(int fd, struct iovec* parts, int count)
+{
+    while (count > 0) {
+        const ssize_t n = writev(fd, parts, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        size_t done = (size_t)n;
+        while (count > 0 && done >= parts->iov_len) {
+            done -= parts->iov_len;
+            parts++;
+            count--;
+        }
+        if (count > 0) {
+            parts->iov_base = (uint8_t*)parts->iov_base + done;
+            parts->iov_len -= done;
+        }
+    }
+    return 0;
+}
+
+// A name for the temporary file beside path: ".NAME.XXXXXX" with six letters
+// or digits that change with every try.
+static void TemporaryName(const char* path, std::string& temp)
+{
+    static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static uint64_t state = 0;
+    if (state == 0) {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        state = ((uint64_t)getpid() << 32) ^ (uint64_t)now.tv_nsec ^ ((uint64_t)now.tv_sec << 20) ^ 1;
+    }
+    const char* slash = strrchr(path, '/');
+    const char* own = slash ? slash + 1 : path;
+    temp.assign(path, (size_t)(own - path));
+    temp += '.';
+    temp += own;
+    temp += '.';
+    // xorshift64: cheap, and different in every process and every call.
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    uint64_t bits = state;
+    for (int i = 0; i < 6; i++, bits /= 62) temp += Letters[bits % 62];
+}
+
+// The temporary file sits beside the target, so the rename stays inside one
+// file system and replaces the target in one step.
+static int ReplaceAt(int folderFd, const char* path, struct iovec* parts, int count, mode_t mode)
+{
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+        TemporaryName(path, temp);
+        fd = openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST) return errno;
+    }
+    if (fd < 0) return EEXIST;
+    int error = WriteAllParts(fd, parts, count);
+    if (close(fd) != 0 && !error) error = errno;
+    // renameat replaces whatever has the name, a link included, without
+    // following it.
+    if (!error && renameat(folderFd, temp.c_str(), folderFd, path) != 0) error = errno;
+    if (error) unlinkat(folderFd, temp.c_str(), 0);
+    return error;
+}
+
+int WritePartsReplacing(const char* path, struct iovec* parts, int count)
+{
+    return ReplaceAt(AT_FDCWD, path, parts, count, 0666);
+}
+
+int WriteFileReplacing(const char* path, const void* data, size_t size)
+{
+    struct iovec part = {const_cast<void*>(data), size};
+    return ReplaceAt(AT_FDCWD, path, &part, 1, 0666);
+}
+
+int WriteFileReplacingIn(int folderFd, const char* name, const void* data, size_t size, mode_t mode)
+{
+    struct iovec part = {const_cast<void*>(data), size};
+    return ReplaceAt(folderFd, name, &part, 1, mode);
+}
+
+bool MakeFolderPath(const char* path, mode_t mode, char* why, size_t whySize)
+{
+    if (!path || !path[0]) {
+        SayWhy(why, whySize, "no folder named");
+        return false;
+    }
+    const std::string folder = path;
+    for (size_t at = 1; at <= folder.size(); at++) {
+        if (at < folder.size() && folder[at] != '/') continue;
+        const std::string part = folder.substr(0, at);
+        if (mkdir(part.c_str(), mode) == 0 || errno == EEXIST) continue;
+        SayWhy(why, whySize, "can't make %s: %s", part.c_str(), strerror(errno));
+        return false;
+    }
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        SayWhy(why, whySize, "%s is not a folder", path);
+        return false;
+    }
+    return true;
+}
+
+std::string UserCacheFolder()
+{
+    const char* xdg = getenv("XDG_CACHE_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    const char* home = getenv("HOME");
+    if (!home || home[0] != '/') {
+        const struct passwd* user = getpwuid(getuid());
+        home = user && user->pw_dir && user->pw_dir[0] == '/' ? user->pw_dir : nullptr;
+    }
+    if (!home) return "";
+    std::string folder(home);
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder + "/.cache";
+}

@@ -1,0 +1,49 @@
+// Files as the program reads and writes them: a whole regular file read in
+// one go with its refusals, a file replaced through a temporary file and a
+// rename, a folder path made, and the user's cache folder found.
+//
+// Every function says why it failed instead of printing anything; the caller
+// decides whether the reason goes to the status line or to stderr.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/uio.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Opens a file for reading and checks that it is a regular file (a named pipe
+// cannot hang the open). Returns the descriptor with its stat in st, or -1
+// with the reason: the system's text, or "not a regular file".
+int OpenRegularFile(const char* fileName, struct stat* st, char* why, size_t whySize);
+
+// Reads up to want bytes from fd into data, going on after short reads; a
+// file that shrinks while it is read gives what is there. Returns the bytes
+// read, or -1 with the system's reason.
+int64_t ReadAll(int fd, uint8_t* data, size_t want, char* why, size_t whySize);
+
+// Reads a whole regular file of at most maxSize bytes. Returns false with the
+// reason otherwise ("file too large (N bytes)" past maxSize).
+bool ReadWholeFile(const char* fileName, std::unique_ptr<uint8_t[]>& data, size_t& size, char* why,
+                   size_t whySize, uint64_t maxSize = (uint64_t)1 << 31);
+
+// Writes the parts, in order, as the file path: they go to a temporary file in
+// the same folder (".NAME.XXXXXX", the form mkstemp uses) that is then renamed
+// over path, so path never holds a half-written file. New files get mode 0666
+// less the umask. Returns 0, or the errno of what failed (nothing is left
+// behind then).
+int WritePartsReplacing(const char* path, struct iovec* parts, int count);
+int WriteFileReplacing(const char* path, const void* data, size_t size);
+// The same for the file name inside the open folder folderFd, created with mode.
+int WriteFileReplacingIn(int folderFd, const char* name, const void* data, size_t size, mode_t mode);
+
+// mkdir -p: makes every missing folder of path with the given mode (folders
+// that exist are left as they are). Returns false with the reason otherwise.
+bool MakeFolderPath(const char* path, mode_t mode, char* why, size_t whySize);
+
+// The user's cache folder: $XDG_CACHE_HOME when it is an absolute path, else
+// ~/.cache, with the home folder from $HOME or else the password database.
+// Empty when there is no home folder to be found.
+std::string UserCacheFolder();
