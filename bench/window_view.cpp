@@ -54,7 +54,7 @@ void MakeHead()
     for (int& s : surfaceState) s = SurfaceEditable;
     BuildEdgeList();
     InputTable[InputZoomSelected] = 0;
-    ZoomToFit();
+    ZoomToFit(0);
 }
 
 bool OpenOnce()

@@ -7,43 +7,45 @@
 
 #include "base/status.h"
 
+// The model: counts, capacities and arrays, replaced by every base model
+// loaded (a same-size shape only rewrites the display slot).
 int32_t vertexCount = 0;
 int32_t faceCount = 0;
 int32_t surfaceCount = 0;
 int32_t faceIndexCount = 0;
 int32_t edgeCount = -1;
 int32_t visibleEdgeCount = 0;
-
 int32_t vertexCapacity = 0;
 int32_t faceCapacity = 0;
 int32_t faceIndexCapacity = 0;
 int32_t edgeCapacity = 0;
-
 std::vector<Vec3f> neutral;
 std::vector<Vec3f> vertexNormals;
+std::vector<int32_t> vertexGroup;
+std::vector<Vec3f> poseBank;
+std::vector<int32_t> faceStart;
+std::vector<int32_t> faceEnd;
+std::vector<int32_t> faceSurface;
+std::vector<int32_t> faceIndices;
+std::vector<int32_t> edgeLow;
+std::vector<int32_t> edgeHigh;
+std::vector<int32_t> edgeFace;
+char surfaceNames[MaxSurfaceNames][SurfaceNameSize];
+int32_t groupAnimated[MaxGroups];
+
+// Editing: the selection, the brush's copies and the surface states; cleared
+// with each base model, rewritten by every stroke, selection and panel click.
 std::vector<Vec3f> undoCopy;
 std::vector<Vec3f> thumbnailSave;
 std::vector<Vec3f> editStart;
 std::vector<Vec3f> editSmoothed;
 std::vector<float> selectionWeight;
-std::vector<int32_t> vertexGroup;
 std::vector<int32_t> vertexDrawn;
-std::vector<Vec3f> poseBank;
-
-std::vector<int32_t> faceStart;
-std::vector<int32_t> faceEnd;
-std::vector<int32_t> faceSurface;
-std::vector<int32_t> faceIndices;
-
-std::vector<int32_t> edgeLow;
-std::vector<int32_t> edgeHigh;
-std::vector<int32_t> edgeFace;
-
-char surfaceNames[MaxSurfaceNames][SurfaceNameSize];
 int32_t surfaceState[MaxGroups];
-int32_t groupAnimated[MaxGroups];
-
 int32_t visibleOnlyEval = 0;
+
+// The files: set by GET "Model" (the template written from it) and GET
+// "Poses"; they live until the next such command.
 char templatePath[256];
 char posePath[256];
 

@@ -340,9 +340,8 @@ void DrawViewPlain()
     EndSolid();
 }
 
-void ZoomToFit()
+void ZoomToFit(int32_t selectedOnly)
 {
-    const int32_t selectedOnly = InputQuery(InputZoomSelected) == 1;
     // Nothing counted (nothing selected, every surface hidden) or a box
     // without size leaves the framing as it is.
     if (CountedBox(selectedOnly, &boundsMin, &boundsMax) > 0)
@@ -428,14 +427,14 @@ static void DrawViewTwice()
 void ZoomExtentsCommand()
 {
     InputTable[InputZoomSelected] = 0;
-    ZoomToFit();
+    ZoomToFit(0);
     DrawViewTwice();
 }
 
 void ZoomSelectCommand()
 {
     InputTable[InputZoomSelected] = 1;
-    ZoomToFit();
+    ZoomToFit(1);
     DrawViewTwice();
     InputTable[InputZoomSelected] = 0;
 }
@@ -443,7 +442,7 @@ void ZoomSelectCommand()
 void ZoomSelectKey()
 {
     InputTable[InputZoomSelected] = 1;
-    ZoomToFit();
+    ZoomToFit(1);
     InputTable[InputZoomSelected] = 0;
     DrawViewTwice();
 }
@@ -504,7 +503,7 @@ void SurfacePanelClick()
             surfaceState[s] = k;
             DrawSurfacePanel();
             std::fill(vertexDrawn.begin(), vertexDrawn.begin() + std::min<size_t>(vertexCount, vertexDrawn.size()), 0);
-            ZoomToFit();
+            ZoomToFit(InputQuery(InputZoomSelected) == 1);
             SetupView();
             DrawView();
             DrawSurfacePanel();

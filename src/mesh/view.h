@@ -10,7 +10,9 @@
 void SetupView();
 void DrawView();
 void DrawViewPlain();
-void ZoomToFit();
+// Fits viewScale and viewCentre to the visible vertices, or to the selected
+// ones (selectedOnly 1; InputZoomSelected says which while Space is held).
+void ZoomToFit(int32_t selectedOnly);
 
 void DrawSurfacePanel();
 void SurfacePanelClick();

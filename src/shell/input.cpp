@@ -163,7 +163,7 @@ void KeyDownMessage(int code)
         RepaintPanels();
     } else if (code == KeySpace) {
         InputTable[InputZoomSelected] = 1;
-        ZoomToFit();
+        ZoomToFit(1);
         InputTable[InputZoomSelected] = 0;
         // With the view's own swap, two draws leave the new framing in both buffers.
         int32_t suppressed = suppressViewSwap;
