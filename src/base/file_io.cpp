@@ -1,10 +1,15 @@
 #include "base/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,7 +102,8 @@ static int WriteAllParts(int fd, struct iovec* parts, int count)
 }
 
 // A name for the temporary file beside path: ".NAME.XXXXXX" with six letters
-// or digits that change with every try.
+// or digits that change with every try. A long NAME is cut so that the
+// temporary name fits wherever the final name fits.
 static void TemporaryName(const char* path, std::string& temp)
 {
     static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -111,7 +117,7 @@ static void TemporaryName(const char* path, std::string& temp)
     const char* own = slash ? slash + 1 : path;
     temp.assign(path, (size_t)(own - path));
     temp += '.';
-    temp += own;
+    temp.append(own, std::min(strlen(own), (size_t)NAME_MAX - 8));
     temp += '.';
     // xorshift64: cheap, and different in every process and every call.
     state ^= state << 13;
@@ -119,6 +125,28 @@ static void TemporaryName(const char* path, std::string& temp)
     state ^= state << 17;
     uint64_t bits = state;
     for (int i = 0; i < 6; i++, bits /= 62) temp += Letters[bits % 62];
+}
+
+// The temporary file being written, for a signal handler to remove.
+static char temporaryInProgress[PATH_MAX + 1];
+static volatile sig_atomic_t temporaryFolderFd = -1;
+static volatile sig_atomic_t temporaryPending = 0;
+
+void RemoveTemporaryInProgress()
+{
+    if (temporaryPending) {
+        unlinkat((int)temporaryFolderFd, temporaryInProgress, 0);
+        temporaryPending = 0;
+    }
+}
+
+static void NoteTemporary(int folderFd, const std::string& temp)
+{
+    temporaryPending = 0;
+    if (temp.size() > PATH_MAX) return;
+    memcpy(temporaryInProgress, temp.c_str(), temp.size() + 1);
+    temporaryFolderFd = folderFd;
+    temporaryPending = 1;
 }
 
 // The temporary file sits beside the target, so the rename stays inside one
@@ -133,30 +161,115 @@ static int ReplaceAt(int folderFd, const char* path, struct iovec* parts, int co
         if (fd < 0 && errno != EEXIST) return errno;
     }
     if (fd < 0) return EEXIST;
+    NoteTemporary(folderFd, temp);
     int error = WriteAllParts(fd, parts, count);
     if (close(fd) != 0 && !error) error = errno;
     // renameat replaces whatever has the name, a link included, without
     // following it.
     if (!error && renameat(folderFd, temp.c_str(), folderFd, path) != 0) error = errno;
     if (error) unlinkat(folderFd, temp.c_str(), 0);
+    temporaryPending = 0;
     return error;
+}
+
+// The name to replace for path: a rename would ignore a write-protected file
+// and turn a link into a plain file, so both are honoured as a plain write
+// would: a link is followed to its file, and a file nobody may write (or this
+// user may not) is refused. Returns 0 or the errno.
+static int TargetFor(const char* path, std::string& target)
+{
+    struct stat st;
+    if (lstat(path, &st) != 0) {
+        if (errno != ENOENT) return errno;
+        target = path;
+        return 0;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (!realpath(path, resolved)) {
+            if (errno != ENOENT) return errno;
+            target = path;   // a dangling link: the new file takes its place
+            return 0;
+        }
+        target = resolved;
+        if (stat(resolved, &st) != 0) return errno;
+    } else {
+        target = path;
+    }
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (access(target.c_str(), W_OK) != 0) return errno;
+    if ((st.st_mode & 0222) == 0) return EACCES;   // write-protected, also for root
+    return 0;
 }
 
 int WritePartsReplacing(const char* path, struct iovec* parts, int count)
 {
-    return ReplaceAt(AT_FDCWD, path, parts, count, 0666);
+    std::string target;
+    if (const int error = TargetFor(path, target)) return error;
+    return ReplaceAt(AT_FDCWD, target.c_str(), parts, count, 0666);
 }
 
 int WriteFileReplacing(const char* path, const void* data, size_t size)
 {
     struct iovec part = {const_cast<void*>(data), size};
-    return ReplaceAt(AT_FDCWD, path, &part, 1, 0666);
+    return WritePartsReplacing(path, &part, 1);
+}
+
+int RemoveStaleTemporaries(const char* folder, const char* prefix, const char* suffix)
+{
+    DIR* dir = opendir(folder && folder[0] ? folder : ".");
+    if (!dir) return 0;
+    const size_t prefixLength = strlen(prefix), suffixLength = strlen(suffix);
+    int removed = 0;
+    while (const struct dirent* entry = readdir(dir)) {
+        // ".PREFIX<digits>SUFFIX.XXXXXX"
+        const char* name = entry->d_name;
+        const size_t length = strlen(name);
+        if (length < 1 + prefixLength + 1 + suffixLength + 7 || name[0] != '.') continue;
+        if (strncmp(name + 1, prefix, prefixLength)) continue;
+        const char* tail = name + length - 7;
+        if (tail[0] != '.') continue;
+        bool random = true;
+        for (int i = 1; i <= 6; i++) random = random && isalnum((unsigned char)tail[i]);
+        if (!random || strncmp(tail - suffixLength, suffix, suffixLength)) continue;
+        bool digits = true;
+        for (const char* c = name + 1 + prefixLength; c < tail - suffixLength; c++) digits = digits && isdigit((unsigned char)*c);
+        if (!digits || tail - suffixLength == name + 1 + prefixLength) continue;
+        if (unlinkat(dirfd(dir), name, 0) == 0) removed++;
+    }
+    closedir(dir);
+    return removed;
 }
 
 int WriteFileReplacingIn(int folderFd, const char* name, const void* data, size_t size, mode_t mode)
 {
     struct iovec part = {const_cast<void*>(data), size};
     return ReplaceAt(folderFd, name, &part, 1, mode);
+}
+
+bool FindSameFile(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs,
+                  size_t* output, size_t* input)
+{
+    std::vector<std::pair<dev_t, ino_t>> identities;
+    std::vector<size_t> which;
+    for (size_t i = 0; i < inputs.size(); i++) {
+        struct stat st;
+        if (stat(inputs[i].c_str(), &st) != 0) continue;
+        identities.push_back({st.st_dev, st.st_ino});
+        which.push_back(i);
+    }
+    if (identities.empty()) return false;
+    for (size_t o = 0; o < outputs.size(); o++) {
+        struct stat st;
+        if (stat(outputs[o].c_str(), &st) != 0) continue;
+        for (size_t k = 0; k < identities.size(); k++)
+            if (identities[k].first == st.st_dev && identities[k].second == st.st_ino) {
+                *output = o;
+                *input = which[k];
+                return true;
+            }
+    }
+    return false;
 }
 
 bool MakeFolderPath(const char* path, mode_t mode, char* why, size_t whySize)

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Opens a file for reading and checks that it is a regular file (a named pipe
 // cannot hang the open). Returns the descriptor with its stat in st, or -1
@@ -30,14 +31,31 @@ bool ReadWholeFile(const char* fileName, std::unique_ptr<uint8_t[]>& data, size_
                    size_t whySize, uint64_t maxSize = (uint64_t)1 << 31);
 
 // Writes the parts, in order, as the file path: they go to a temporary file in
-// the same folder (".NAME.XXXXXX", the form mkstemp uses) that is then renamed
-// over path, so path never holds a half-written file. New files get mode 0666
-// less the umask. Returns 0, or the errno of what failed (nothing is left
-// behind then).
+// the same folder (".NAME.XXXXXX", the form mkstemp uses, NAME cut to fit)
+// that is then renamed over path, so path never holds a half-written file.
+// As a plain write would, a link is followed to its file, and an existing file
+// that this user may not write, or that nobody may write, is refused
+// (EACCES). New files get mode 0666 less the umask. Returns 0, or the errno of
+// what failed (nothing is left behind then).
 int WritePartsReplacing(const char* path, struct iovec* parts, int count);
 int WriteFileReplacing(const char* path, const void* data, size_t size);
 // The same for the file name inside the open folder folderFd, created with mode.
 int WriteFileReplacingIn(int folderFd, const char* name, const void* data, size_t size, mode_t mode);
+
+// Removes the temporary file of a write in progress. Safe in a signal
+// handler: a run stopped by a signal leaves nothing behind.
+void RemoveTemporaryInProgress();
+
+// Removes what a run killed outright left in folder: temporary files of
+// final names PREFIX, digits, SUFFIX (".talk.0007.lwo.Xy12Ab" for prefix
+// "talk." and suffix ".lwo"). Returns how many were removed.
+int RemoveStaleTemporaries(const char* folder, const char* prefix, const char* suffix);
+
+// Whether one of outputs is the same file as one of inputs (same device and
+// inode, so links and other spellings count), for names that exist. Returns
+// true with the indices of the first such pair.
+bool FindSameFile(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs,
+                  size_t* output, size_t* input);
 
 // mkdir -p: makes every missing folder of path with the given mode (folders
 // that exist are left as they are). Returns false with the reason otherwise.

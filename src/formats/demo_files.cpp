@@ -13,6 +13,7 @@
 #include "anim/pose_table.h"
 #include "base/file_io.h"
 #include "base/reasons.h"
+#include "formats/lwob_reader.h"
 #include "formats/lwob_writer.h"
 #include "formats/template_writer.h"
 #include "mesh/demo_head.h"
@@ -61,6 +62,27 @@ void BuildDemoScene(Scene& scene)
     scene.frameRate = 30.0f;
     scene.lastFrame = 150;
     snprintf(scene.targetName, sizeof scene.targetName, "head.0001.lwo");
+}
+
+bool DemoFilesUsable(const char* dir)
+{
+    const std::string folder(dir);
+    LwobObject* head = LwobLoad((folder + "/head.lwo").c_str());
+    const int32_t points = head ? head->pointCount : 0;
+    LwobRelease(head);
+    if (points <= 0) return false;
+    for (int p = 1; p <= 50; p++) {
+        char name[40];
+        snprintf(name, sizeof name, "/head.%04d.lwo", p);
+        LwobObject* pose = LwobLoad((folder + name).c_str());
+        const bool same = pose && pose->pointCount == points;
+        LwobRelease(pose);
+        if (!same) return false;
+    }
+    std::unique_ptr<Scene> scene(new Scene);
+    BuildDemoScene(*scene);
+    char why[ReasonSize];
+    return ReadScene((folder + "/talk.scene").c_str(), *scene, why, sizeof why);
 }
 
 bool WriteDemoFiles(const char* dir, char* why, size_t whySize)

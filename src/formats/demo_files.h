@@ -14,6 +14,11 @@ extern const char* const DemoGroupNames[8];
 // set named "head.0001.lwo".
 void BuildDemoScene(Scene& scene);
 
+// Whether DIR holds demo files the program can use, checked as the loader
+// and the scene reader read them: the head with points, 50 poses of the same
+// point count, and a scene. A damaged or missing file makes it false.
+bool DemoFilesUsable(const char* dir);
+
 // Writes DIR/head.lwo, DIR/head.0001.lwo .. DIR/head.0050.lwo and
 // DIR/talk.scene, making DIR if needed. Each file is written whole or not at
 // all. Returns false with the whole message in why ("Can't write ...").

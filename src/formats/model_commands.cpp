@@ -40,6 +40,11 @@ int LoadModel(const char* fileName, const char* templateFolder, char* why, size_
         return ModelNotLoaded;
     }
     const int32_t n = objectLoader.PointCount(object);
+    if (n <= 0) {
+        objectLoader.Release(object);
+        SayWhy(why, whySize, "Can't read %s: it has no points", fileName);
+        return ModelNotLoaded;
+    }
     const bool newBase = n != vertexCount;
     vertexCount = n;
     if (newBase) {
@@ -82,6 +87,7 @@ int LoadModel(const char* fileName, const char* templateFolder, char* why, size_
         // The template is written from the very bytes that were parsed, so it
         // always matches the faces and surfaces now in the store.
         templatePath[0] = 0;
+        snprintf(modelPath, sizeof modelPath, "%s", fileName);
         if (templateFolder &&
             !WriteTemplateFile(templateFolder, object->fileData.get(), object->fileSize, templatePath,
                                sizeof templatePath, templateFailure, sizeof templateFailure))
@@ -136,6 +142,20 @@ void PoseSetStem(const char* fileName, char* stem, size_t size)
     while (*own == '.') own++;   // ".face.0001.lwo" has the stem ".face"
     const size_t cut = (size_t)(own - fileName) + strcspn(own, ".\n\t");
     snprintf(stem, size, "%.*s", (int)std::min(cut, size - 1), fileName);
+}
+
+std::vector<std::string> PoseSetFileNames(const char* fileName)
+{
+    std::string stem(strlen(fileName) + 1, '\0');
+    PoseSetStem(fileName, stem.data(), stem.size());
+    stem.resize(strlen(stem.c_str()));
+    std::vector<std::string> names;
+    char number[16];
+    for (int p = 1; p <= PoseSetSize; p++) {
+        snprintf(number, sizeof number, ".%04d.lwo", p);
+        names.push_back(stem + number);
+    }
+    return names;
 }
 
 int32_t LoadPoseSet(const char* fileName, PoseSetReport* report)

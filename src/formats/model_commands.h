@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 enum {
     PoseSetSize = 50,
@@ -57,3 +59,7 @@ int32_t SavePoseSet(const char* fileName, char* why, size_t whySize);
 // or tab of the file's own name (a folder name never cuts it; leading dots of
 // the file name are part of the stem).
 void PoseSetStem(const char* fileName, char* stem, size_t size);
+
+// The 50 file names (stem.0001.lwo .. stem.0050.lwo) of the pose set a
+// chosen name stands for.
+std::vector<std::string> PoseSetFileNames(const char* fileName);

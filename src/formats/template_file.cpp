@@ -43,12 +43,22 @@ bool WriteTemplateFile(const char* folder, const uint8_t* data, size_t size, cha
         SayWhy(why, whySize, "can't make %s: %s", folder, strerror(errno));
         return false;
     }
-    // Everything below works relative to the folder opened without following
-    // a link, so nobody can point the copy somewhere else.
-    const int folderFd = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // The folder may be a link the user made (a cache kept on another disk):
+    // it is followed when the user owns both the link and the folder it
+    // names. Everything below works relative to the folder opened, so nobody
+    // can point the copy elsewhere once it is checked.
+    struct stat link;
+    if (lstat(folder, &link) != 0) {
+        SayWhy(why, whySize, "can't open %s: %s", folder, strerror(errno));
+        return false;
+    }
+    if (S_ISLNK(link.st_mode) && link.st_uid != getuid()) {
+        SayWhy(why, whySize, "%s is a link of another user", folder);
+        return false;
+    }
+    const int folderFd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0) {
-        SayWhy(why, whySize, "%s is %s", folder,
-               errno == ELOOP || errno == ENOTDIR ? "not a folder of its own" : strerror(errno));
+        SayWhy(why, whySize, "%s is %s", folder, errno == ENOTDIR ? "not a folder" : strerror(errno));
         return false;
     }
     struct stat st;

@@ -47,6 +47,7 @@ int32_t visibleOnlyEval = 0;
 // The files: set by GET "Model" (the template written from it) and GET
 // "Poses"; they live until the next such command.
 char templatePath[256];
+char modelPath[4096];
 char posePath[256];
 
 void AllocateMeshStore(int32_t V, int32_t F, int32_t minFaceIndices)

@@ -75,6 +75,7 @@ extern int32_t groupAnimated[MaxGroups];
 
 extern int32_t visibleOnlyEval;
 extern char templatePath[256];
+extern char modelPath[4096];   // the base model's own file, which no write may replace
 extern char posePath[256];
 
 // Slot s of the pose bank as a flat run of vertexCount points.

@@ -123,19 +123,8 @@ std::string FormatScene(const Scene& scene)
 int WriteScene(const char* fileName, const Scene& scene)
 {
     if (!fileName || !fileName[0]) return ENOENT;
-    // Replacing goes through a rename, which would ignore a write-protected
-    // file and turn a link into a plain file: honour both as a plain write would.
-    char target[PATH_MAX];
-    struct stat st;
-    if (lstat(fileName, &st) == 0) {
-        if (!realpath(fileName, target)) return errno;
-        if (access(target, W_OK) != 0) return errno;
-    } else {
-        if (errno != ENOENT) return errno;
-        snprintf(target, sizeof target, "%s", fileName);
-    }
     const std::string text = FormatScene(scene);
-    return WriteFileReplacing(target, text.data(), text.size());
+    return WriteFileReplacing(fileName, text.data(), text.size());
 }
 
 // [SECTION] Reading

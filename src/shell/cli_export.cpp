@@ -1,24 +1,32 @@
 // tavrin export: a model, a pose set and a scene turned into one LWOB file per
 // frame, exactly as PUT "Model sequence" writes them.
+//
+// The export never replaces its own inputs, never leaves a half-written or
+// temporary file behind (not even when stopped by a signal), and never reports
+// success for a run that wrote nothing useful.
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "anim/phoneme_tracks.h"
+#include "base/file_io.h"
+#include "base/frames.h"
 #include "base/reasons.h"
 #include "base/status.h"
 #include "formats/model_commands.h"
 #include "formats/sequence_export.h"
 #include "formats/template_writer.h"
 #include "mesh/mesh_store.h"
-#include "playback/transport.h"
 #include "scene/scene_file.h"
 #include "shell/command_line.h"
 
@@ -26,7 +34,8 @@ namespace {
 
 const char* const exportUsage =
     "usage: tavrin export --model HEAD.lwo [--poses POSE.lwo] [--scene FILE.scene]\n"
-    "                     [--range START END] --out NAME.lwo\n";
+    "                     [--range START END] --out NAME.lwo\n"
+    "  the frames are the scene's range, or START to END when --range is given\n";
 
 int UsageError(const char* format, const char* detail)
 {
@@ -53,14 +62,53 @@ double Seconds()
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
+// [SECTION] Stopping on a signal
+
+// An interrupted export keeps the frames it finished; the one being written
+// is removed, then the signal ends the process as it would have (status 130
+// for SIGINT in a shell).
+void StopOnSignal(int signalNumber)
+{
+    RemoveTemporaryInProgress();
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+void StopCleanlyOnSignals()
+{
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action = {};
+        action.sa_handler = StopOnSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(s, &action, nullptr);
+    }
+    // A closed pipe on stderr (| head) must not end the work: writes then fail
+    // with EPIPE, and the progress stops being drawn.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+// [SECTION] Progress
+
 struct Progress {
     int32_t total;
     int32_t done;
     double started;
     double lastDrawn;
     bool terminal;
+    bool silent;   // stderr is gone: nothing more is drawn
     char failure[ReasonSize];
 };
+
+void Say(Progress& p, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Say(Progress& p, const char* format, ...)
+{
+    if (p.silent) return;
+    va_list args;
+    va_start(args, format);
+    const int n = vfprintf(stderr, format, args);
+    va_end(args);
+    if (n < 0 || fflush(stderr) != 0) p.silent = true;
+}
 
 void DrawProgress(Progress& p, bool last)
 {
@@ -74,13 +122,11 @@ void DrawProgress(Progress& p, bool last)
         char bar[width + 1];
         for (int i = 0; i < width; i++) bar[i] = i < filled ? '#' : '.';
         bar[width] = 0;
-        fprintf(stderr, "\r[%s] %d/%d frames  %.1f frames/s ", bar, p.done, p.total, rate);
-        if (last) fputc('\n', stderr);
+        Say(p, "\r[%s] %d/%d frames  %.1f frames/s %s", bar, p.done, p.total, rate, last ? "\n" : "");
     } else if (p.done % 100 == 0 || last) {
         if (last && p.done % 100 == 0 && p.done) return;   // already said
-        fprintf(stderr, "tavrin: %d/%d frames written (%.1f frames/s)\n", p.done, p.total, rate);
+        Say(p, "tavrin: %d/%d frames written (%.1f frames/s)\n", p.done, p.total, rate);
     }
-    fflush(stderr);
 }
 
 bool OnFrame(void* context, int32_t, const char*, bool written, const char* why)
@@ -93,6 +139,18 @@ bool OnFrame(void* context, int32_t, const char*, bool written, const char* why)
     p.done++;
     DrawProgress(p, false);
     return true;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string OwnNameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -128,14 +186,24 @@ int RunExportCommand(int argc, char** argv)
     if (!model) return UsageError("%s", "--model is required");
     if (!out) return UsageError("%s", "--out is required");
     if (!out[0] || !model[0]) return UsageError("%s", "empty file name");
+    // Without a scene there is no range to take: 9,999 frames of the bare
+    // model are never what was meant.
+    if (!scene && !rangeText[0]) return UsageError("%s", "give --scene, --range START END, or both");
     int32_t start = 0, end = 0;
     if (rangeText[0]) {
         if (!ParseFrame(rangeText[0], 1, 9999, start) || !ParseFrame(rangeText[1], 1, 9999, end) || start > end)
             return UsageError("--range needs two frames 1 to 9999, START not above END (got '%s')",
                               (std::string(rangeText[0]) + " " + rangeText[1]).c_str());
     }
+    {
+        char stem[4096];
+        PoseSetStem(out, stem, sizeof stem);
+        if (OwnNameOf(stem).empty())
+            return UsageError("--out needs a file name, not a folder (got '%s')", out);
+    }
 
     statusQuiet = 1;
+    StopCleanlyOnSignals();
     char why[ReasonSize];
     if (LoadModel(model, nullptr, why, sizeof why) == ModelNotLoaded) {
         fprintf(stderr, "tavrin: %s\n", why);
@@ -149,15 +217,23 @@ int RunExportCommand(int argc, char** argv)
         return 1;
     }
     if (poses) {
-        snprintf(posePath, sizeof posePath, "%s", poses);
-        const int32_t read = LoadPoseSet(poses);
-        if (read == 0) {
+        snprintf(posePath, sizeof posePath, "%.255s", poses);
+        PoseSetReport report;
+        LoadPoseSet(poses, &report);
+        if (report.read == 0) {
             fprintf(stderr, "tavrin: can't read any file of the pose set of %s\n", poses);
             return 1;
         }
-        if (read < PoseSetSize)
+        if (report.missing > 0)
             fprintf(stderr, "tavrin: warning: %d of %d pose files missing; each repeats the pose before it\n",
-                    PoseSetSize - read, PoseSetSize);
+                    report.missing, (int)PoseSetSize);
+        // Poses of another model move the wrong points: every frame would be
+        // garbage, so nothing is written.
+        if (report.otherPointCount > 0) {
+            fprintf(stderr, "tavrin: %d with another point count: the pose set of %s is not for %s (%d points)\n",
+                    report.otherPointCount, poses, model, vertexCount);
+            return 1;
+        }
     }
     if (scene) {
         std::unique_ptr<Scene> read(new Scene);
@@ -171,40 +247,68 @@ int RunExportCommand(int argc, char** argv)
     if (rangeText[0]) {
         FrameRange.startFrame = start;
         FrameRange.endFrame = end;
+    } else if (FrameRange.startFrame > FrameRange.endFrame) {
+        fprintf(stderr, "tavrin: the range of %s runs backwards (%d to %d): give --range START END\n", scene,
+                FrameRange.startFrame, FrameRange.endFrame);
+        return 1;
+    }
+
+    // Every output name, checked before anything is written: none may be one
+    // of the inputs under any spelling.
+    std::vector<std::string> outputs;
+    char name[4200];
+    for (int32_t f = FrameRange.startFrame; f <= FrameRange.endFrame; f++) {
+        if (!SequenceFrameName(out, f, name, sizeof name)) {
+            fprintf(stderr, "tavrin: the output name %s is too long\n", out);
+            return 1;
+        }
+        outputs.push_back(name);
+    }
+    std::vector<std::string> inputs = {model};
+    if (poses) {
+        const std::vector<std::string> poseFiles = PoseSetFileNames(poses);
+        inputs.insert(inputs.end(), poseFiles.begin(), poseFiles.end());
+    }
+    if (scene) inputs.push_back(scene);
+    size_t clash = 0, input = 0;
+    if (FindSameFile(outputs, inputs, &clash, &input)) {
+        fprintf(stderr, "tavrin: Can't save over %s: frame %d of %s would replace the input %s\n",
+                outputs[clash].c_str(), FrameRange.startFrame + (int)clash, out, inputs[input].c_str());
+        return 1;
     }
 
     // Say at once when the output folder cannot take the files, rather than
     // after the first frame has been evaluated.
-    char first[4200];
-    if (!SequenceFrameName(out, FrameRange.startFrame, first, sizeof first)) {
-        fprintf(stderr, "tavrin: the output name %s is too long\n", out);
-        return 1;
-    }
-    std::string folder(first);
-    const size_t slash = folder.rfind('/');
-    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    const std::string folder = FolderOf(outputs.front());
     struct stat st;
     errno = 0;
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(folder.c_str(), W_OK | X_OK) != 0) {
         const int error = errno ? errno : ENOTDIR;
-        fprintf(stderr, "tavrin: Can't write %s: %s\n", first, strerror(error));
+        fprintf(stderr, "tavrin: Can't write %s: %s\n", outputs.front().c_str(), strerror(error));
         return 1;
+    }
+    // What a run killed outright (SIGKILL, power loss) left behind.
+    {
+        char stem[4096];
+        PoseSetStem(out, stem, sizeof stem);
+        RemoveStaleTemporaries(folder.c_str(), (OwnNameOf(stem) + ".").c_str(), ".lwo");
     }
 
     RebuildKeyLists();
     Progress progress{};
-    progress.total = FrameRange.endFrame >= FrameRange.startFrame ? FrameRange.endFrame - FrameRange.startFrame + 1 : 0;
-    progress.started = Seconds();
+    progress.total = (int32_t)outputs.size();
     progress.terminal = isatty(2);
+    const double megabytes = (double)lwobTemplate.bytes.size() * progress.total / (1024.0 * 1024.0);
+    Say(progress, "tavrin: writing %d frames of %zu bytes (%.1f MB): %s to %s\n", progress.total,
+        lwobTemplate.bytes.size(), megabytes, outputs.front().c_str(), outputs.back().c_str());
+    progress.started = Seconds();
     WriteModelSequence(out, lwobTemplate, OnFrame, &progress);
     if (progress.failure[0]) {
-        if (progress.terminal) fputc('\n', stderr);
+        if (progress.terminal) Say(progress, "\n");
         fprintf(stderr, "tavrin: %s\n", progress.failure);
         return 1;
     }
     DrawProgress(progress, true);
-    char last[4200];
-    SequenceFrameName(out, FrameRange.endFrame, last, sizeof last);
-    if (progress.done > 0) fprintf(stderr, "tavrin: wrote %s to %s\n", first, last);
+    if (progress.done > 0) Say(progress, "tavrin: wrote %s to %s\n", outputs.front().c_str(), outputs.back().c_str());
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "anim/phoneme_tracks.h"
 #include "base/file_io.h"
@@ -84,7 +85,7 @@ static bool GetModelChosen(const char* name)
 static bool GetPosesChosen(const char* name)
 {
     if (!name || !name[0]) return false;
-    snprintf(posePath, sizeof posePath, "%s", name);
+    snprintf(posePath, sizeof posePath, "%.255s", name);
     if (vertexCount == 0) {
         ShowStatusNow("No model loaded: load a model before its poses");
         return false;
@@ -122,7 +123,7 @@ void GetPosesCommand()
 void GetSceneCommand()
 {
     char name[DialogNameSize];
-    char report[ReasonSize] = "";
+    char report[2 * ReasonSize] = "";
     if (RunFileDialog(openSceneDialog, name, sizeof name)) {
         std::unique_ptr<Scene> scene(new Scene);
         SceneFromProgram(*scene);
@@ -144,12 +145,40 @@ void GetSceneCommand()
 // ---------------------------------------------------------------------------
 // PUT
 
+// Whether writing outputs would replace the loaded model or a file of the
+// loaded pose set; says so on the status line ("Can't save over ...").
+static bool WouldReplaceInputs(const std::vector<std::string>& outputs)
+{
+    std::vector<std::string> inputs;
+    if (modelPath[0]) inputs.push_back(modelPath);
+    if (posePath[0]) {
+        const std::vector<std::string> poseFiles = PoseSetFileNames(posePath);
+        inputs.insert(inputs.end(), poseFiles.begin(), poseFiles.end());
+    }
+    size_t output = 0, input = 0;
+    if (!FindSameFile(outputs, inputs, &output, &input)) return false;
+    ShowStatusNow("Can't save over %s: it is the loaded %s %s", OwnName(outputs[output].c_str()),
+                  input == 0 && modelPath[0] ? "model" : "pose file", inputs[input].c_str());
+    return true;
+}
+
 void PutPosesCommand()
 {
     char name[DialogNameSize];
     char why[ReasonSize] = "";
-    if (RunFileDialog(savePosesDialog, name, sizeof name))
-        SavePoseSet(name, why, sizeof why);
+    bool refused = false;
+    if (RunFileDialog(savePosesDialog, name, sizeof name)) {
+        refused = WouldReplaceInputs(PoseSetFileNames(name));
+        if (!refused) SavePoseSet(name, why, sizeof why);
+    }
+    if (refused) {
+        char kept[StatusTextSize];
+        memcpy(kept, statusText, sizeof kept);
+        FullRedraw();
+        ShowStatusNow("%s", kept);
+        putPosesState = 0;
+        return;
+    }
     FullRedraw();
     if (why[0]) ShowStatusNow("%s", why);
     putPosesState = 0;
@@ -212,10 +241,16 @@ void PutModelSequenceCommand()
     FullRedraw();
     RebuildKeyLists();
     if (chosen) {
-        char why[ReasonSize];
-        SaveModelSequence(name, ShowExportedFrame, why, sizeof why);
-        ShowExportFinished();
-        if (why[0]) ShowStatusNow("%s", why);
+        std::vector<std::string> outputs;
+        char frameName[4200];
+        for (int32_t f = FrameRange.startFrame; f <= FrameRange.endFrame; f++)
+            if (SequenceFrameName(name, f, frameName, sizeof frameName)) outputs.push_back(frameName);
+        if (!WouldReplaceInputs(outputs)) {
+            char why[ReasonSize];
+            SaveModelSequence(name, ShowExportedFrame, why, sizeof why);
+            ShowExportFinished();
+            if (why[0]) ShowStatusNow("%s", why);
+        }
     }
     putSequenceState = 0;
 }
@@ -232,24 +267,6 @@ bool DemoFolder(char* path, unsigned size)
     return n > 0 && (unsigned)n < size;
 }
 
-static bool DemoFilesPresent(const char* folder)
-{
-    char name[4096];
-    struct stat st;
-    snprintf(name, sizeof name, "%s/head.lwo", folder);
-    if (stat(name, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    snprintf(name, sizeof name, "%s/talk.scene", folder);
-    if (stat(name, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    for (int p = 1; p <= PoseSetSize; p++) {
-        snprintf(name, sizeof name, "%s/head.%04d.lwo", folder, p);
-        if (stat(name, &st) != 0 || !S_ISREG(st.st_mode))
-            return false;
-    }
-    return true;
-}
-
 bool LoadDemoAtStart()
 {
     char folder[3500];
@@ -257,8 +274,10 @@ bool LoadDemoAtStart()
         ShowStatusNow("No home folder for the demo files");
         return false;
     }
+    // Files that are missing or damaged (a full disk, an editor, a crash)
+    // are written again, so the demo always starts on a whole head.
     char why[ReasonSize];
-    if (!DemoFilesPresent(folder) && !WriteDemoFiles(folder, why, sizeof why)) {
+    if (!DemoFilesUsable(folder) && !WriteDemoFiles(folder, why, sizeof why)) {
         ShowStatusNow("%s", why);
         return false;
     }
@@ -267,6 +286,10 @@ bool LoadDemoAtStart()
     snprintf(name, sizeof name, "%s/head.lwo", folder);
     QueueDialogAnswer(name);
     GetModelCommand();
+    // A complaint of the model's load (no copy for saving poses, say) must
+    // outlive the messages of the poses and the scene.
+    char complaint[StatusTextSize] = "";
+    if (!strncmp(statusText, "Can't", 5)) memcpy(complaint, statusText, sizeof complaint);
     snprintf(name, sizeof name, "%s/head.0001.lwo", folder);
     QueueDialogAnswer(name);
     GetPosesCommand();
@@ -278,5 +301,6 @@ bool LoadDemoAtStart()
     // Dialogs the user opens start in the working folder, not the cache.
     SetDialogFolder("");
     FullRedraw();
+    if (complaint[0]) ShowStatusNow("%s", complaint);
     return true;
 }

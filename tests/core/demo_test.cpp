@@ -162,10 +162,10 @@ TEST(DemoFiles, LoadBackThroughInfoAndExport)
     ASSERT_EQ(RunTavrin("info " + dir + "/frames/talk.0022.lwo", &out), 0) << out;
 
     // Failures: exit 1 with one line, nothing left under the output name.
-    EXPECT_EQ(RunTavrin("export --model " + dir + "/missing.lwo --out " + dir + "/x.lwo", &out), 1);
+    EXPECT_EQ(RunTavrin("export --model " + dir + "/missing.lwo --out " + dir + "/x.lwo --range 1 2", &out), 1);
     EXPECT_NE(out.find("missing.lwo"), std::string::npos) << out;
     EXPECT_EQ(RunTavrin("export --model " + demo + "/head.lwo --scene " + dir + "/none.scene --out " + dir + "/x.lwo", &out), 1);
-    EXPECT_EQ(RunTavrin("export --model " + demo + "/talk.scene --out " + dir + "/x.lwo", &out), 1);
+    EXPECT_EQ(RunTavrin("export --model " + demo + "/talk.scene --out " + dir + "/x.lwo --range 1 2", &out), 1);
     EXPECT_EQ(RunTavrin("export --model " + demo + "/head.lwo --out " + dir + "/nowhere/x.lwo --range 1 2", &out), 1);
     EXPECT_NE(out.find("nowhere/x.0001.lwo"), std::string::npos) << out;
     EXPECT_FALSE(Exists(dir + "/x.0001.lwo"));

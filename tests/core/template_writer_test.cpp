@@ -230,7 +230,7 @@ TEST(UserCacheFolder, XdgCacheHomeWhenAbsoluteElseTheHomeFolders)
     else unsetenv("HOME");
 }
 
-TEST_F(TemplateFile, NoSymbolicLinkIsFollowed)
+TEST_F(TemplateFile, LinksOfTheUserAreFollowedOnlyToFolders)
 {
     const Bytes bytes = {1, 2, 3, 4};
     char path[256];
@@ -244,13 +244,21 @@ TEST_F(TemplateFile, NoSymbolicLinkIsFollowed)
     EXPECT_EQ(ReadBytes(folder + "/victim"), (Bytes{9, 9}));
     EXPECT_EQ(ReadBytes(path), bytes);
 
-    // The folder itself is a link: refused.
+    // The folder itself is a link the user made: followed, so the copy lands
+    // where the link points and every later write finds it there.
     std::filesystem::remove_all(folder + "/cache/tavrin");
     mkdir((folder + "/elsewhere").c_str(), 0700);
     ASSERT_EQ(symlink((folder + "/elsewhere").c_str(), (folder + "/cache/tavrin").c_str()), 0);
+    ASSERT_TRUE(WriteTemplateFile(TemplateFolder().c_str(), bytes.data(), bytes.size(), path, sizeof path, why, sizeof why))
+        << why;
+    EXPECT_EQ(ReadBytes(folder + "/elsewhere/template.lwo"), bytes);
+    EXPECT_EQ(ReadBytes(path), bytes);
+    // A link to something that is not a folder is refused.
+    std::filesystem::remove(folder + "/cache/tavrin");
+    ASSERT_EQ(symlink((folder + "/victim").c_str(), (folder + "/cache/tavrin").c_str()), 0);
     EXPECT_FALSE(WriteTemplateFile(TemplateFolder().c_str(), bytes.data(), bytes.size(), path, sizeof path, why, sizeof why));
-    EXPECT_NE(strstr(why, "not a folder of its own"), nullptr) << why;
-    EXPECT_TRUE(std::filesystem::is_empty(folder + "/elsewhere"));
+    EXPECT_NE(strstr(why, "not a folder"), nullptr) << why;
+    EXPECT_EQ(ReadBytes(folder + "/victim"), (Bytes{9, 9}));
 }
 
 }  // namespace
