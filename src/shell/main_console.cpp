@@ -1,9 +1,9 @@
 // Entry point of `tavrin`. It links only the computing core, so a subcommand
-// starts as fast as a small C program: the window's libraries (SDL with its
-// audio and display back-ends, OpenGL, FreeType, fontconfig: about sixty
-// shared objects) cost several times the work of `info` on the largest head
-// just to be mapped and relocated. The window is a sibling program in the
-// same folder; with no arguments or --demo this process becomes it.
+// starts as fast as a small C program: mapping and relocating the window's
+// libraries (SDL with its audio and display back-ends, OpenGL, FreeType,
+// fontconfig: about sixty shared objects) takes longer than `info` takes to
+// read the largest head. The window is a sibling program in the same folder;
+// with no arguments or --demo this process becomes it.
 #include <unistd.h>
 
 #include <cerrno>
