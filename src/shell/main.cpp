@@ -1,5 +1,5 @@
-// Entry point: with no arguments (or --demo) the window opens; anything else
-// is a command-line subcommand that never touches the display.
+// Entry point of the window program, which `tavrin` runs with no arguments or
+// --demo. Started directly with arguments it is the command line as well.
 #include <cstring>
 
 #include "shell/command_line.h"

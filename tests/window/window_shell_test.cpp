@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "anim/phoneme_tracks.h"
@@ -530,4 +533,25 @@ TEST(WindowProgram, ClosingTheWindowExitsWithZero)
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(WindowProgram, MissingWindowProgramIsReportedWithStatusOne)
+{
+    // The command line alone in a folder, without the window program beside it.
+    char dirTemplate[] = "/tmp/tavrin-alone-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
+    std::filesystem::copy_file(TAVRIN_BINARY, dir + "/tavrin");
+    for (const char* arguments : {"", " --demo"}) {
+        const std::string command = "'" + dir + "/tavrin'" + arguments + " 2>'" + dir + "/err'";
+        const int status = system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << arguments;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << arguments;
+        std::ifstream errFile(dir + "/err");
+        std::stringstream err;
+        err << errFile.rdbuf();
+        EXPECT_EQ(err.str(), "tavrin: cannot start the window program " + dir +
+                                 "/tavrin-window: No such file or directory\n") << arguments;
+    }
+    std::filesystem::remove_all(dir);
 }
