@@ -109,11 +109,14 @@ TEST_F(FileIo, MakingAFolderPathLeavesExistingFoldersAlone)
     const std::string own = folder + "/mine";
     mkdir(own.c_str(), 0555);
     char why[512];
-    ASSERT_TRUE(MakeFolderPath((own + "/a/b").c_str(), 0700, why, sizeof why) || geteuid() != 0) << why;
+    // Root may make folders inside it; anyone else is refused with the reason.
+    if (geteuid() == 0)
+        ASSERT_TRUE(MakeFolderPath((own + "/a/b").c_str(), 0700, why, sizeof why)) << why;
+    else
+        EXPECT_FALSE(MakeFolderPath((own + "/a/b").c_str(), 0700, why, sizeof why));
     struct stat st;
     ASSERT_EQ(stat(own.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0555u);   // never chmod a folder the program did not make
-    EXPECT_FALSE(MakeFolderPath((folder + "/mine/a/b/../../../x\0").c_str(), 0700, why, sizeof why) && false);
     ASSERT_TRUE(WriteBytes(folder + "/file", Bytes{0}));
     EXPECT_FALSE(MakeFolderPath((folder + "/file/sub").c_str(), 0700, why, sizeof why));
 }
