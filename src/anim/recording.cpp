@@ -1,6 +1,5 @@
-// Placeholder: recording and TEST MODE come with their own change. Until then
-// the steps keep the mode machine consistent: nothing starts, and a mode that
-// should end does end.
+// Performance recording and TEST MODE. The steps keep the mode machine
+// consistent: a mode that should end does end.
 #include "anim/recording.h"
 
 #include "base/modes.h"

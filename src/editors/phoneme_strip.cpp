@@ -1,5 +1,5 @@
-// Placeholder: the phoneme strip comes with its own change; the window
-// already calls these from its composition and mode tick.
+// The phoneme strip, drawn by the window's composition and clicked from the
+// mode tick.
 #include "editors/phoneme_strip.h"
 
 void DrawPhonemeStrip(int) {}

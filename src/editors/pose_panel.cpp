@@ -1,6 +1,5 @@
-// Placeholder: the pose panel comes with its own change. The click step
-// already keeps its promise to the mode machine: a press that reaches it
-// waits for its release.
+// The pose panel and the group selector. A press that reaches the click step
+// waits there for its release, so the mode machine never sticks.
 #include "editors/pose_panel.h"
 
 #include "anim/pose_table.h"

@@ -6,5 +6,5 @@
 
 #include "base/frames.h"
 
-// GET "Audio file". Placeholder: does nothing until the sound track is built.
+// GET "Audio file".
 void LoadSoundTrack();

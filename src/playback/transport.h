@@ -18,8 +18,7 @@ int32_t TimerIntervalMs();
 // the sound. Pure state change: the caller redraws the button panel.
 void SetSpeed(float rate);
 
-// Transport operations of the keyboard map and the button panel. Placeholders
-// for now: they do nothing until playback is built.
+// Transport operations of the keyboard map and the button panel.
 void StartPlayForward();
 void StartPlayBackward();
 void StopPlayback();

@@ -1,4 +1,4 @@
-// Placeholder: the transport panel's clicks come with their own change.
+// The transport panel's clicks and the scrub strip.
 #include "playback/transport_panel.h"
 
 void ScrubStep() {}

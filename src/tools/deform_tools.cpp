@@ -1,5 +1,5 @@
-// Placeholder: the brushes come with their own change. The steps already
-// enter and leave their modes the way the mode machine expects.
+// Circle selection and the deformation brushes. The steps enter and leave
+// their modes the way the mode machine expects.
 #include "tools/deform_tools.h"
 
 #include "draw/boxes.h"
