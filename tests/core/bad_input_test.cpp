@@ -4,31 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <sys/wait.h>
 
 #include <set>
 #include <string>
 
 #include "lwob_bytes.h"
+#include "run_tavrin.h"
 
 namespace {
-
-struct CliRun {
-    int status;   // exit status, or -1 when the program died of a signal
-    std::string err;
-};
-
-CliRun RunTavrin(const std::string& dir, const std::string& arguments)
-{
-    const std::string errFile = dir + "/.stderr";
-    const std::string command =
-        std::string("cd '") + dir + "' && '" + TAVRIN_BINARY + "' " + arguments + " >/dev/null 2>.stderr";
-    const int status = system(command.c_str());
-    CliRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ""};
-    for (uint8_t c : ReadBytes(errFile)) run.err.push_back((char)c);
-    unlink(errFile.c_str());
-    return run;
-}
 
 std::set<std::string> FilesIn(const std::string& dir)
 {
@@ -107,27 +90,29 @@ std::vector<LwobCase> LwobCases()
 TEST(BadInput, LwobFilesAreRefusedWithOneLineAndNothingWritten)
 {
     const std::string dir = MakeTempFolder();
+    const TavrinOptions inDir = {.folder = dir};
     const Bytes existing = {'k', 'e', 'e', 'p'};
     for (const LwobCase& c : LwobCases()) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(WriteBytes(dir + "/bad.lwo", c.bytes));
         ASSERT_TRUE(WriteBytes(dir + "/take.0001.lwo", existing));
 
-        const CliRun info = RunTavrin(dir, "info bad.lwo");
-        EXPECT_EQ(info.status, c.info) << info.err;
+        const TavrinResult info = RunTavrin({"info", "bad.lwo"}, inDir);
+        EXPECT_EQ(info.exitCode, c.info) << info.err;
         if (c.info == 1) {
             EXPECT_EQ(Lines(info.err), 1) << info.err;
             EXPECT_NE(info.err.find("bad.lwo"), std::string::npos) << info.err;
         }
 
-        const CliRun run = RunTavrin(dir, "export --model bad.lwo --range 1 2 --out take.lwo");
+        const TavrinResult run =
+            RunTavrin({"export", "--model", "bad.lwo", "--range", "1", "2", "--out", "take.lwo"}, inDir);
         if (c.info == 1) {
-            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_EQ(run.exitCode, 1) << run.err;
             EXPECT_EQ(Lines(run.err), 1) << run.err;
             EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"bad.lwo", "take.0001.lwo"}));
             EXPECT_EQ(ReadBytes(dir + "/take.0001.lwo"), existing);
         } else {
-            EXPECT_NE(run.status, -1) << run.err;
+            EXPECT_EQ(run.signal, 0) << run.err;
         }
         for (const std::string& name : FilesIn(dir)) unlink((dir + "/" + name).c_str());
     }
@@ -160,9 +145,11 @@ TEST(BadInput, BadPoseFilesAndSceneLinesAreSkipped)
     for (const auto& s : scenes) {
         SCOPED_TRACE(s.name);
         ASSERT_TRUE(WriteBytes(dir + "/bad.scene", Bytes(s.text.begin(), s.text.end())));
-        const CliRun run =
-            RunTavrin(dir, "export --model head.lwo --poses pose.0001.lwo --scene bad.scene --range 1 2 --out take.lwo");
-        EXPECT_EQ(run.status, 0) << run.err;
+        const TavrinResult run =
+            RunTavrin({"export", "--model", "head.lwo", "--poses", "pose.0001.lwo", "--scene", "bad.scene", "--range",
+                       "1", "2", "--out", "take.lwo"},
+                      {.folder = dir});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
         const Bytes frame = ReadBytes(dir + "/take.0002.lwo");
         EXPECT_EQ(frame.size(), GoodModel().size());
         unlink((dir + "/take.0001.lwo").c_str());

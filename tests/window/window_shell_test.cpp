@@ -1,8 +1,6 @@
 // The window itself: composition, status line, button panel, mouse mapping,
 // mode machine, keyboard map, resizing, thumbnails, text, timer and exit.
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,9 +11,8 @@
 #include "mesh/view.h"
 #include "playback/preview.h"
 #include "playback/transport.h"
+#include "run_tavrin.h"
 #include "window_harness.h"
-
-extern char** environ;
 
 // ---- Composition: banner, status line, button panel
 
@@ -520,14 +517,12 @@ TEST_F(WindowTest, QuitMessageEndsTheLoop)
 
 TEST(WindowProgram, ClosingTheWindowExitsWithZero)
 {
-    const char* argv[] = {TAVRIN_BINARY, nullptr};
-    pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, TAVRIN_BINARY, nullptr, nullptr, (char**)argv, environ), 0);
+    TavrinProcess program = StartTavrin({});
+    ASSERT_TRUE(program.Started()) << program.StartError();
     usleep(1500 * 1000);
     // SDL turns the termination request into the same quit event as the close box.
-    kill(pid, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    program.Kill(SIGTERM);
+    const TavrinResult run = program.Wait();
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
 }
