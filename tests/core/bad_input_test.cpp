@@ -55,8 +55,14 @@ Bytes GoodModel()
 struct LwobCase {
     const char* name;
     Bytes bytes;
-    int info;   // expected exit status of `tavrin info`; export of it as a model follows it
+    int info;                       // expected exit status of `tavrin info`
+    int points = 0, polygons = 0;   // what it reads from a file it takes
 };
+
+std::string Counts(const LwobCase& c)
+{
+    return "\"points\": " + std::to_string(c.points) + ", \"polygons\": " + std::to_string(c.polygons) + ",";
+}
 
 std::vector<LwobCase> LwobCases()
 {
@@ -82,8 +88,8 @@ std::vector<LwobCase> LwobCases()
         {"name of 200 characters", Form({Chunk("SRFS", longNames), Chunk("PNTS", Square)}), 1},
         // A FORM size that lies is not fatal: the chunks are read up to the
         // declared size or to the end of the file, whichever comes first.
-        {"FORM size past the end", WithFormSize(good, 100000), 0},
-        {"FORM size short of the chunks", WithFormSize(good, 4), 0},
+        {"FORM size past the end", WithFormSize(good, 100000), 0, 4, 1},
+        {"FORM size short of the chunks", WithFormSize(good, 4), 0, 0, 0},
     };
 }
 
@@ -97,23 +103,33 @@ TEST(BadInput, LwobFilesAreRefusedWithOneLineAndNothingWritten)
         ASSERT_TRUE(WriteBytes(dir + "/bad.lwo", c.bytes));
         ASSERT_TRUE(WriteBytes(dir + "/take.0001.lwo", existing));
 
-        const TavrinResult info = RunTavrin({"info", "bad.lwo"}, inDir);
+        const TavrinResult info = RunTavrin({"info", "bad.lwo", "--json"}, inDir);
         EXPECT_EQ(info.exitCode, c.info) << info.err;
         if (c.info == 1) {
             EXPECT_EQ(Lines(info.err), 1) << info.err;
             EXPECT_NE(info.err.find("bad.lwo"), std::string::npos) << info.err;
+        } else {
+            EXPECT_NE(info.out.find(Counts(c)), std::string::npos) << info.out;
         }
 
         const TavrinResult run =
             RunTavrin({"export", "--model", "bad.lwo", "--range", "1", "2", "--out", "take.lwo"}, inDir);
-        if (c.info == 1) {
+        if (c.info == 1 || c.points == 0) {
+            // Refused, or a model without points: there is nothing to write.
             EXPECT_EQ(run.exitCode, 1) << run.err;
             EXPECT_EQ(Lines(run.err), 1) << run.err;
             EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"bad.lwo", "take.0001.lwo"}));
             EXPECT_EQ(ReadBytes(dir + "/take.0001.lwo"), existing);
         } else {
-            EXPECT_EQ(run.signal, 0) << run.err;
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            // Each frame is the model as it was read, and reads back the same.
+            for (const char* frame : {"take.0001.lwo", "take.0002.lwo"}) {
+                const TavrinResult back = RunTavrin({"info", frame, "--json"}, inDir);
+                EXPECT_EQ(back.exitCode, 0) << frame << ": " << back.err;
+                EXPECT_NE(back.out.find(Counts(c)), std::string::npos) << frame << ": " << back.out;
+            }
         }
+        EXPECT_EQ(run.signal, 0);
         for (const std::string& name : FilesIn(dir)) unlink((dir + "/" + name).c_str());
     }
     rmdir(dir.c_str());
