@@ -128,21 +128,21 @@ TEST_F(WindowTest, MouseMappingUsesTheClientSize)
     PlatformPushResize(400, 300);
     Drain();
     ASSERT_EQ(ClientWidth, 400);
-    MouseTo(200, 0);
+    MoveToPixel(200, 0);
     EXPECT_EQ(InputQuery(InputMouseX), 652);
     EXPECT_EQ(InputQuery(InputMouseY), 1020);
-    MouseTo(0, 299);
+    MoveToPixel(0, 299);
     EXPECT_EQ(InputQuery(InputMouseX), 0);
     EXPECT_EQ(InputQuery(InputMouseY), 3);
     // A position beyond the client area (a drag that left the window) stays at its edge.
-    MouseTo(-40, 900);
+    MoveToPixel(-40, 900);
     EXPECT_EQ(InputQuery(InputMouseX), 0);
     EXPECT_EQ(InputQuery(InputMouseY), 3);
 }
 
 TEST_F(WindowTest, BothButtonsEnterCircleSelectionInEitherOrder)
 {
-    MouseTo(250, 250);   // over the 3D view
+    MoveToPixel(250, 250);   // over the 3D view
     Button(0, 1);
     Button(1, 1);
     EXPECT_EQ(InputQuery(InputBothButtons), 1);
@@ -166,10 +166,10 @@ TEST_F(WindowTest, BothButtonsEnterCircleSelectionInEitherOrder)
 
 TEST_F(WindowTest, LeftPressOnEmptySpaceWaitsForItsRelease)
 {
-    MouseTo(600, 200);   // the pose panel with no poses loaded
+    MoveToPixel(600, 200);   // the pose panel with no poses loaded
     Button(0, 1);
     EXPECT_EQ(AppMode, ModeWaitRelease);
-    MouseTo(610, 210);
+    MoveToPixel(610, 210);
     EXPECT_EQ(AppMode, ModeWaitRelease);
     EXPECT_EQ(InputQuery(InputLeftButton), 1);
     // A right press meanwhile makes both buttons held: circle selection, not a deformation.
@@ -187,10 +187,10 @@ TEST_F(WindowTest, LeftPressOnEmptySpaceWaitsForItsRelease)
 
 TEST_F(WindowTest, PressInsideTheViewRotatesUntilRelease)
 {
-    MouseTo(250, 250);
+    MoveToPixel(250, 250);
     Button(0, 1);
     EXPECT_EQ(AppMode, ModeRotateView);
-    MouseTo(260, 240);
+    MoveToPixel(260, 240);
     EXPECT_EQ(AppMode, ModeRotateView);
     Button(0, 0);
     EXPECT_EQ(AppMode, ModeIdle);
@@ -350,7 +350,7 @@ TEST_F(WindowTest, ResizeToHeightZeroStoresOne)
     EXPECT_EQ(ClientHeight, 1);
     EXPECT_EQ(ClientWidth, 800);
     EXPECT_EQ(ThumbnailsStale, 0) << "the repaint after the resize ran";
-    MouseTo(10, 0);
+    MoveToPixel(10, 0);
     EXPECT_EQ(InputQuery(InputMouseY), 1020);
 }
 
