@@ -175,8 +175,7 @@ TEST_F(FileCommands, PromptInTheWindowTakesATypedPath)
 
 TEST_F(FileCommands, DemoStartWritesAndLoadsTheDemoFiles)
 {
-    if (!LoadDemoAtStart())
-        GTEST_SKIP() << "no demo writer in this build: " << statusText;
+    ASSERT_TRUE(LoadDemoAtStart()) << statusText;
     char demo[1024];
     ASSERT_TRUE(DemoFolder(demo, sizeof demo));
     EXPECT_EQ(std::string(demo), folder + "/tavrin/demo");
