@@ -3,14 +3,17 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "anim/phoneme_tracks.h"
 #include "draw/boxes.h"
 #include "mesh/view.h"
 #include "playback/preview.h"
 #include "playback/transport.h"
+#include "tools/deform_tools.h"
 #include "run_tavrin.h"
 #include "window_harness.h"
 
@@ -439,6 +442,42 @@ TEST_F(WindowTest, ViewRegionAndCircleFollowTheConversions)
     Rotate(30, 'w');
     ReadModelview(after);
     EXPECT_EQ(memcmp(before, after, sizeof before), 0);
+
+    // The selection circle is drawn in overlay units around where both
+    // buttons came down, and cut off at the view's edge.
+    struct Box {
+        int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+    };
+    auto circleAt = [](float x, float y, float radius) {
+        AppMode = ModeSelectCircle;
+        InputTable[InputLeftButton] = InputTable[InputRightButton] = 1;
+        SelectCentre[0] = x;
+        SelectCentre[1] = y;
+        SelectRadius = radius;
+        SetupView();
+        DrawView();
+        EXPECT_EQ(circlePending, 0);
+        AppMode = ModeIdle;
+        InputTable[InputLeftButton] = InputTable[InputRightButton] = 0;
+        const std::vector<Rgb> window = ReadBlock(FrontBuffer, 0, 0, ClientWidth, ClientHeight);
+        Box box;
+        for (int py = 0; py < ClientHeight; py++)
+            for (int px = 0; px < ClientWidth; px++)
+                if (window[(size_t)py * ClientWidth + px] == Rgb{155, 155, 255}) {
+                    box = {std::min(box.x0, px), std::min(box.y0, py), std::max(box.x1, px), std::max(box.y1, py)};
+                }
+        return box;
+    };
+    Box box = circleAt(400, 600, 100);
+    EXPECT_NEAR(box.x0, OverlayToPixelX(300), 1);
+    EXPECT_NEAR(box.x1, OverlayToPixelX(500), 1);
+    EXPECT_NEAR(box.y0, OverlayToPixelY(500), 1);
+    EXPECT_NEAR(box.y1, OverlayToPixelY(700), 1);
+    EXPECT_NE(ReadOverlay(FrontBuffer, 400, 600), (Rgb{155, 155, 255})) << "a ring, not a disc";
+    box = circleAt(120, 600, 100);
+    EXPECT_EQ(box.x0, OverlayToPixelX(97)) << "cut at the view's left edge";
+    EXPECT_NEAR(box.x1, OverlayToPixelX(220), 1);
+    EXPECT_NEAR(box.y1, OverlayToPixelY(700), 1);
 }
 
 // ---- Text
