@@ -19,6 +19,19 @@ std::string WriteTwoSurfaceModel(const std::string& folder)
     return path;
 }
 
+// Two unit squares side by side on one surface (x 0..1 and 2..3), wound to
+// face the viewer of the starting view.
+std::string WriteSideBySideModel(const std::string& folder)
+{
+    const Bytes file = Form({Chunk("SRFS", Names({"skin"})),
+                             Chunk("PNTS", Points({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                                   {2, 0, 0}, {3, 0, 0}, {3, 1, 0}, {2, 1, 0}})),
+                             Chunk("POLS", Polygon({0, 3, 2, 1}, 1) + Polygon({4, 7, 6, 5}, 1))});
+    const std::string path = folder + "/pair.lwo";
+    WriteBytes(path, file);
+    return path;
+}
+
 class View3D : public WindowTest {
 protected:
     void SetUp() override
@@ -164,6 +177,33 @@ TEST_F(View3D, FilledAndWireframeDrawBothShowTheHead)
     EXPECT_GT(wire, 500);
     // Every vertex of the ball is on a drawn edge or face.
     for (int i = 0; i < vertexCount; i++) ASSERT_EQ(vertexDrawn[i], 1) << i;
+}
+
+TEST_F(View3D, SelectedFacesAreTintedInTheFilledView)
+{
+    GetModel(WriteSideBySideModel(folder));
+    ASSERT_EQ(vertexCount, 8);
+    for (int i = 0; i < 4; i++) selectionWeight[i] = 1.0f;   // the square at x 0..1
+    solidView = 1;
+    SetupView();
+    DrawView();
+    // Both squares face the viewer flat and lit alike: one shows in the lit
+    // grey of the model, the selected one in the selection's warm colour.
+    Rgb grey{}, warm{};
+    int greyCount = 0, warmCount = 0, drawn = 0;
+    for (const Rgb& p : ReadOverlayRect(FrontBuffer, ViewInsideX0, ViewInsideY0, ViewInsideX1, ViewInsideY1)) {
+        if (p == ViewClear) continue;
+        drawn++;
+        if (std::abs(p.r - p.b) < 4) grey = p, greyCount++;
+        if (p.r > p.g + 20 && p.g > p.b + 20) warm = p, warmCount++;
+    }
+    EXPECT_GT(greyCount, 5000) << grey;
+    EXPECT_NEAR(warmCount, greyCount, greyCount / 50) << warm;
+    EXPECT_EQ(warmCount + greyCount, drawn);
+    // The tint is the selection colour (228, 168, 128) under the same light.
+    EXPECT_NEAR(warm.r, grey.r * 228 / 255, 12) << warm << " beside " << grey;
+    EXPECT_NEAR(warm.g, grey.g * 168 / 255, 12) << warm << " beside " << grey;
+    EXPECT_NEAR(warm.b, grey.b * 128 / 255, 12) << warm << " beside " << grey;
 }
 
 }  // namespace
