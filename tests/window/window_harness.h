@@ -8,6 +8,7 @@
 
 #include <GL/gl.h>
 #include <stdlib.h>
+#include <sys/types.h>
 
 #include <cmath>
 #include <cstring>
@@ -50,6 +51,10 @@ enum Buffer { FrontBuffer, BackBuffer };
 // The 3D view's inside, in overlay units, and its clear colour.
 enum { ViewInsideX0 = 100, ViewInsideX1 = 747, ViewInsideY0 = 256, ViewInsideY1 = 952 };
 const Rgb ViewClear = {100, 100, 102};
+
+// True once the program running as process pid shows its window (mapped,
+// with the program's title) on the display.
+bool ProgramWindowShown(pid_t pid);
 
 class WindowTest : public ::testing::Test {
 protected:

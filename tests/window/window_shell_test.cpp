@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -558,7 +559,13 @@ TEST(WindowProgram, ClosingTheWindowExitsWithZero)
 {
     TavrinProcess program = StartTavrin({});
     ASSERT_TRUE(program.Started()) << program.StartError();
-    usleep(1500 * 1000);
+    // However slowly it starts, the window comes up (or the program ends);
+    // the minute is only there so a program that hangs fails instead.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (program.Running() && !ProgramWindowShown(program.Pid()) && std::chrono::steady_clock::now() < giveUp)
+        usleep(20 * 1000);
+    ASSERT_TRUE(program.Running()) << program.Wait().err;
+    ASSERT_TRUE(ProgramWindowShown(program.Pid())) << "no window after a minute";
     // SDL turns the termination request into the same quit event as the close box.
     program.Kill(SIGTERM);
     const TavrinResult run = program.Wait();
