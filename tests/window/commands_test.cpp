@@ -1,14 +1,19 @@
 // The GET and PUT commands as a person runs them from the menu column, with
 // the dialogs answered by the test.
+#include <errno.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "core/lwob_bytes.h"
 #include "mesh/mesh_store.h"
 #include "mesh/view.h"
+#include "platform/dialog_stand_in.h"
 #include "playback/transport.h"
 #include "shell/commands.h"
 #include "shell/startup.h"
@@ -171,6 +176,62 @@ TEST_F(FileCommands, PromptInTheWindowTakesATypedPath)
     PlatformPushKey(40, 1, 0);
     GetModelCommand();
     EXPECT_EQ(vertexCount, 266);
+}
+
+TEST_F(FileCommands, ADesktopDialogThatCannotAnswerGivesWayToThePrompt)
+{
+    {
+        std::ifstream in(kBall, std::ios::binary);
+        std::ofstream(folder + "/ball.lwo", std::ios::binary) << in.rdbuf();
+    }
+    const FileDialogRequest openModel = {"Open Model File", "Lightwave LWO files *.lwo", "*.lwo", "lwo", 1, 0};
+    auto typeBall = [] {
+        PushDialogText("ball");
+        PlatformPushKey(UsbEnter, 1, 0);
+    };
+    DialogStandIn standIn(folder + "/dialogs", {"zenity"});
+    const struct {
+        const char* name;
+        DialogAnswer answer;
+    } cases[] = {
+        {"exit status 5", {5, folder + "/ball.lwo"}},
+        {"exit 0 without a name", {0, ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standIn.Answer({c.answer});
+        SetDialogFolder(folder.c_str());
+        // The desktop dialog is modal: keys typed while it is up go nowhere.
+        // Type once the program has reaped it (or after a minute, to end).
+        std::thread typist([&] {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (std::chrono::steady_clock::now() < giveUp) {
+                const std::vector<DialogRun> runs = standIn.Runs();
+                if (!runs.empty() && kill(runs[0].pid, 0) != 0 && errno == ESRCH) break;
+                usleep(5 * 1000);
+            }
+            typeBall();
+        });
+        char name[500];
+        const bool chosen = RunFileDialog(openModel, name, sizeof name);
+        typist.join();
+        EXPECT_TRUE(chosen);
+        EXPECT_EQ(std::string(name), folder + "/ball.lwo");
+        EXPECT_EQ(standIn.Runs().size(), 1u);
+        Drain();
+    }
+    // Not installed at all: it cannot start, so nothing modal comes first.
+    setenv("TAVRIN_FILE_DIALOG", "zenity", 1);
+    const char* path = getenv("PATH");
+    const std::string oldPath = path ? path : "";
+    setenv("PATH", (folder + "/nothing").c_str(), 1);
+    SetDialogFolder(folder.c_str());
+    typeBall();
+    char name[500];
+    const bool chosen = RunFileDialog(openModel, name, sizeof name);
+    setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(std::string(name), folder + "/ball.lwo");
 }
 
 TEST_F(FileCommands, DemoStartWritesAndLoadsTheDemoFiles)
