@@ -7,8 +7,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +31,25 @@ namespace {
 const int Side = 100;   // 100 x 100 = 10,000 points
 const int Frames = 1000;
 std::string folder;
+
+// A user exports long after loading the model. The template writer trusts
+// its kept copy of the template only once the file's times are 2 s old (a
+// newer file could still change within one clock tick unseen) and reads it
+// again for every frame until then; wait for that, outside the timing.
+void WaitUntilTemplateSettles()
+{
+    struct stat st;
+    if (stat(templatePath, &st) != 0) return;
+    const auto seconds = [](const timespec& t) { return (double)t.tv_sec + t.tv_nsec * 1e-9; };
+    const double newest = std::max(seconds(st.st_mtim), seconds(st.st_ctim));
+    for (;;) {
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        const double left = newest + 2.1 - seconds(now);
+        if (left <= 0) return;
+        usleep((useconds_t)(left * 1e6) + 1000);
+    }
+}
 
 void SetUpHead()
 {
@@ -54,6 +75,7 @@ void SetUpHead()
     const std::string model = folder + "/head.lwo";
     std::ofstream(model, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
     LoadModel(model.c_str());
+    WaitUntilTemplateSettles();
     for (int p = 1; p <= 50; p++)
         for (int i = 0; i < vertexCount; i++) PoseSlot(p)[i] = Vec3f{neutral[i].x, neutral[i].y, 0.01f * p};
     for (int f = 1; f <= Frames; f += 9) PhonemeTrack[0][f] = 33 + f % 18;
