@@ -67,6 +67,7 @@ protected:
         char pattern[] = "/tmp/tavrin-window-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
+        KeepMesaCacheInPlace();
         setenv("XDG_CACHE_HOME", folder.c_str(), 1);
         statusQuiet = 1;
         // Several tests may share one process when the binary is run by hand.
@@ -84,6 +85,20 @@ protected:
         CloseWindow();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
+    }
+
+    // Mesa keeps its shader cache under XDG_CACHE_HOME as well, written by a
+    // thread of its own that may outlive the test's folder: leave it where it
+    // was before the first test moved the cache folder.
+    static void KeepMesaCacheInPlace()
+    {
+        if (getenv("MESA_SHADER_CACHE_DIR")) return;
+        const char* cache = getenv("XDG_CACHE_HOME");
+        const char* home = getenv("HOME");
+        if (cache && cache[0] == '/')
+            setenv("MESA_SHADER_CACHE_DIR", (std::string(cache) + "/mesa_shader_cache").c_str(), 1);
+        else if (home && home[0] == '/')
+            setenv("MESA_SHADER_CACHE_DIR", (std::string(home) + "/.cache/mesa_shader_cache").c_str(), 1);
     }
 
     // Runs every queued event (and the paint that follows an empty queue).
