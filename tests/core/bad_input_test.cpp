@@ -4,31 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <sys/wait.h>
 
 #include <set>
 #include <string>
 
 #include "lwob_bytes.h"
+#include "run_tavrin.h"
 
 namespace {
-
-struct CliRun {
-    int status;   // exit status, or -1 when the program died of a signal
-    std::string err;
-};
-
-CliRun RunTavrin(const std::string& dir, const std::string& arguments)
-{
-    const std::string errFile = dir + "/.stderr";
-    const std::string command =
-        std::string("cd '") + dir + "' && '" + TAVRIN_BINARY + "' " + arguments + " >/dev/null 2>.stderr";
-    const int status = system(command.c_str());
-    CliRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ""};
-    for (uint8_t c : ReadBytes(errFile)) run.err.push_back((char)c);
-    unlink(errFile.c_str());
-    return run;
-}
 
 std::set<std::string> FilesIn(const std::string& dir)
 {
@@ -72,8 +55,14 @@ Bytes GoodModel()
 struct LwobCase {
     const char* name;
     Bytes bytes;
-    int info;   // expected exit status of `tavrin info`; export of it as a model follows it
+    int info;                       // expected exit status of `tavrin info`
+    int points = 0, polygons = 0;   // what it reads from a file it takes
 };
+
+std::string Counts(const LwobCase& c)
+{
+    return "\"points\": " + std::to_string(c.points) + ", \"polygons\": " + std::to_string(c.polygons) + ",";
+}
 
 std::vector<LwobCase> LwobCases()
 {
@@ -99,36 +88,48 @@ std::vector<LwobCase> LwobCases()
         {"name of 200 characters", Form({Chunk("SRFS", longNames), Chunk("PNTS", Square)}), 1},
         // A FORM size that lies is not fatal: the chunks are read up to the
         // declared size or to the end of the file, whichever comes first.
-        {"FORM size past the end", WithFormSize(good, 100000), 0},
-        {"FORM size short of the chunks", WithFormSize(good, 4), 0},
+        {"FORM size past the end", WithFormSize(good, 100000), 0, 4, 1},
+        {"FORM size short of the chunks", WithFormSize(good, 4), 0, 0, 0},
     };
 }
 
 TEST(BadInput, LwobFilesAreRefusedWithOneLineAndNothingWritten)
 {
     const std::string dir = MakeTempFolder();
+    const TavrinOptions inDir = {.folder = dir};
     const Bytes existing = {'k', 'e', 'e', 'p'};
     for (const LwobCase& c : LwobCases()) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(WriteBytes(dir + "/bad.lwo", c.bytes));
         ASSERT_TRUE(WriteBytes(dir + "/take.0001.lwo", existing));
 
-        const CliRun info = RunTavrin(dir, "info bad.lwo");
-        EXPECT_EQ(info.status, c.info) << info.err;
+        const TavrinResult info = RunTavrin({"info", "bad.lwo", "--json"}, inDir);
+        EXPECT_EQ(info.exitCode, c.info) << info.err;
         if (c.info == 1) {
             EXPECT_EQ(Lines(info.err), 1) << info.err;
             EXPECT_NE(info.err.find("bad.lwo"), std::string::npos) << info.err;
+        } else {
+            EXPECT_NE(info.out.find(Counts(c)), std::string::npos) << info.out;
         }
 
-        const CliRun run = RunTavrin(dir, "export --model bad.lwo --range 1 2 --out take.lwo");
-        if (c.info == 1) {
-            EXPECT_EQ(run.status, 1) << run.err;
+        const TavrinResult run =
+            RunTavrin({"export", "--model", "bad.lwo", "--range", "1", "2", "--out", "take.lwo"}, inDir);
+        if (c.info == 1 || c.points == 0) {
+            // Refused, or a model without points: there is nothing to write.
+            EXPECT_EQ(run.exitCode, 1) << run.err;
             EXPECT_EQ(Lines(run.err), 1) << run.err;
             EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"bad.lwo", "take.0001.lwo"}));
             EXPECT_EQ(ReadBytes(dir + "/take.0001.lwo"), existing);
         } else {
-            EXPECT_NE(run.status, -1) << run.err;
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            // Each frame is the model as it was read, and reads back the same.
+            for (const char* frame : {"take.0001.lwo", "take.0002.lwo"}) {
+                const TavrinResult back = RunTavrin({"info", frame, "--json"}, inDir);
+                EXPECT_EQ(back.exitCode, 0) << frame << ": " << back.err;
+                EXPECT_NE(back.out.find(Counts(c)), std::string::npos) << frame << ": " << back.out;
+            }
         }
+        EXPECT_EQ(run.signal, 0);
         for (const std::string& name : FilesIn(dir)) unlink((dir + "/" + name).c_str());
     }
     rmdir(dir.c_str());
@@ -161,13 +162,15 @@ TEST(BadInput, BadPoseFilesAndSceneLinesAreSkipped)
     for (const auto& s : scenes) {
         SCOPED_TRACE(s.name);
         ASSERT_TRUE(WriteBytes(dir + "/bad.scene", Bytes(s.text.begin(), s.text.end())));
-        const CliRun run =
-            RunTavrin(dir, "export --model head.lwo --poses pose.0001.lwo --scene bad.scene --range 1 2 --out take.lwo");
+        const TavrinResult run =
+            RunTavrin({"export", "--model", "head.lwo", "--poses", "pose.0001.lwo", "--scene", "bad.scene", "--range",
+                       "1", "2", "--out", "take.lwo"},
+                      {.folder = dir});
         if (s.refused) {
-            EXPECT_EQ(run.status, 1) << run.err;
+            EXPECT_EQ(run.exitCode, 1) << run.err;
             EXPECT_NE(run.err.find("Can't read bad.scene: no scene in it"), std::string::npos) << run.err;
         } else {
-            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.exitCode, 0) << run.err;
             const Bytes frame = ReadBytes(dir + "/take.0002.lwo");
             EXPECT_EQ(frame.size(), GoodModel().size());
         }

@@ -1,42 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
+#include <vector>
+
+#include "run_tavrin.h"
 
 namespace {
 
 const std::string Shared = std::string(TAVRIN_SHARED_FIXTURES) + "/lwob/";
 const std::string Own = std::string(TAVRIN_TEST_FIXTURES) + "/lwob/";
-
-struct CommandRun {
-    int status;
-    std::string out, err;
-};
-
-// Runs the program with the arguments (already quoted for the shell).
-CommandRun RunTavrin(const std::string& arguments)
-{
-    // One file per process: ctest runs the tests of this binary in parallel.
-    const std::string errFile = testing::TempDir() + "/tavrin-info-stderr." + std::to_string(getpid());
-    const std::string command = std::string("'") + TAVRIN_BINARY + "' " + arguments + " 2>'" + errFile + "'";
-    CommandRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, "", ""};
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (FILE* err = fopen(errFile.c_str(), "r")) {
-        while ((n = fread(buffer, 1, sizeof buffer, err)) > 0) run.err.append(buffer, n);
-        fclose(err);
-    }
-    unlink(errFile.c_str());
-    return run;
-}
 
 TEST(InfoCommand, EverySampleIsDescribedInJson)
 {
@@ -58,8 +30,8 @@ TEST(InfoCommand, EverySampleIsDescribedInJson)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const CommandRun run = RunTavrin("info '" + Shared + c.file + "' --json");
-        EXPECT_EQ(run.status, 0);
+        const TavrinResult run = RunTavrin({"info", Shared + c.file, "--json"});
+        EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");
         EXPECT_NE(run.out.find(c.counts), std::string::npos) << run.out;
         for (const char* key : {"\"surfaces\": [", "\"chunks\": [[", "\"bounds\": [["})
@@ -71,11 +43,11 @@ TEST(InfoCommand, EverySampleIsDescribedInJson)
 
 TEST(InfoCommand, JsonHoldsChunksSurfacesAndBoundsInFileOrder)
 {
-    CommandRun run = RunTavrin("--json info '" + Shared + "blenderlwo_box1_5.lwo'");
-    EXPECT_EQ(run.status, 2);   // options come after the command
+    TavrinResult run = RunTavrin({"--json", "info", Shared + "blenderlwo_box1_5.lwo"});
+    EXPECT_EQ(run.exitCode, 2);   // options come after the command
 
-    run = RunTavrin("info --json '" + Shared + "blenderlwo_box1_5.lwo'");
-    ASSERT_EQ(run.status, 0);
+    run = RunTavrin({"info", "--json", Shared + "blenderlwo_box1_5.lwo"});
+    ASSERT_EQ(run.exitCode, 0);
     EXPECT_NE(run.out.find("\"surfaces\": [\"Bottom\", \"Back\", \"Right\", \"Front\", \"Left\", \"Top\"]"),
               std::string::npos)
         << run.out;
@@ -83,8 +55,8 @@ TEST(InfoCommand, JsonHoldsChunksSurfacesAndBoundsInFileOrder)
               std::string::npos);
     EXPECT_NE(run.out.find("\"bounds\": [[-0.5, -0.5, -0.5], [0.5, 0.5, 0.5]]"), std::string::npos);
 
-    run = RunTavrin("info '" + Own + "details.lwo'");
-    ASSERT_EQ(run.status, 0);
+    run = RunTavrin({"info", Own + "details.lwo"});
+    ASSERT_EQ(run.exitCode, 0);
     EXPECT_NE(run.out.find("polygons: 3 (2 detail polygons dropped)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("bounds: (0, 0, 0) to (1, 1, 2)"), std::string::npos);
 }
@@ -104,8 +76,8 @@ TEST(InfoCommand, UnreadableFilesExitOneWithOneLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        const CommandRun run = RunTavrin("info '" + c.path + "'");
-        EXPECT_EQ(run.status, 1);
+        const TavrinResult run = RunTavrin({"info", c.path});
+        EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "tavrin: can't read " + c.path + ": " + c.reason + "\n");
     }
@@ -113,17 +85,21 @@ TEST(InfoCommand, UnreadableFilesExitOneWithOneLine)
 
 TEST(InfoCommand, UsageErrorsExitTwo)
 {
-    for (const char* arguments : {"info", "info a.lwo b.lwo", "info --xml a.lwo", "nonsense"}) {
-        SCOPED_TRACE(arguments);
-        const CommandRun run = RunTavrin(arguments);
-        EXPECT_EQ(run.status, 2);
+    const std::vector<std::string> usageErrors[] = {{"info"}, {"info", "a.lwo", "b.lwo"}, {"info", "--xml", "a.lwo"},
+                                                    {"nonsense"}};
+    for (const std::vector<std::string>& arguments : usageErrors) {
+        std::string shown;
+        for (const std::string& a : arguments) shown += a + " ";
+        SCOPED_TRACE(shown);
+        const TavrinResult run = RunTavrin(arguments);
+        EXPECT_EQ(run.exitCode, 2);
         EXPECT_NE(run.err, "");
     }
-    CommandRun run = RunTavrin("--version");
-    EXPECT_EQ(run.status, 0);
+    TavrinResult run = RunTavrin({"--version"});
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "TAVRIN 1.206\n");
-    run = RunTavrin("--help");
-    EXPECT_EQ(run.status, 0);
+    run = RunTavrin({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.out.find("tavrin info FILE.lwo [--json]"), std::string::npos);
 }
 

@@ -1,7 +1,6 @@
 // The built-in demo: a closed head whose poses do what their labels say, and
 // files that the command line reads back.
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
@@ -16,22 +16,9 @@
 
 #include "anim/pose_table.h"
 #include "mesh/demo_head.h"
+#include "run_tavrin.h"
 
 namespace {
-
-int RunTavrin(const std::string& arguments, std::string* output = nullptr)
-{
-    const std::string command = std::string(TAVRIN_BINARY) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    char buffer[4096];
-    std::string text;
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-    const int status = pclose(pipe);
-    if (output) *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 bool Exists(const std::string& path)
 {
@@ -141,40 +128,61 @@ TEST(DemoFiles, LoadBackThroughInfoAndExport)
     char name[] = "/tmp/tavrin-demo-test-XXXXXX";
     const std::string dir = mkdtemp(name);
     const std::string demo = dir + "/demo";
-    std::string out;
-    ASSERT_EQ(RunTavrin("demo " + demo, &out), 0) << out;
+    TavrinResult run = RunTavrin({"demo", demo});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     for (const char* file : {"/head.lwo", "/head.0001.lwo", "/head.0050.lwo", "/talk.scene"})
         EXPECT_TRUE(Exists(demo + file)) << file;
     EXPECT_FALSE(Exists(demo + "/head.0051.lwo"));
-    ASSERT_EQ(RunTavrin("info " + demo + "/head.lwo", &out), 0) << out;
-    EXPECT_NE(out.find("Lips"), std::string::npos) << out;
-    ASSERT_EQ(RunTavrin("info " + demo + "/head.0033.lwo", &out), 0) << out;
+    run = RunTavrin({"info", demo + "/head.lwo"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Lips"), std::string::npos) << run.out;
+    run = RunTavrin({"info", demo + "/head.0033.lwo"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
 
     mkdir((dir + "/frames").c_str(), 0700);
-    const std::string args = "export --model " + demo + "/head.lwo --poses " + demo + "/head.0001.lwo --scene " + demo +
-                             "/talk.scene --out " + dir + "/frames/talk.lwo";
-    ASSERT_EQ(RunTavrin(args, &out), 0) << out;
+    std::vector<std::string> args = {"export", "--model", demo + "/head.lwo", "--poses", demo + "/head.0001.lwo",
+                                     "--scene", demo + "/talk.scene", "--out", dir + "/frames/talk.lwo"};
+    run = RunTavrin(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(Exists(dir + "/frames/talk.0001.lwo"));
     EXPECT_TRUE(Exists(dir + "/frames/talk.0150.lwo"));   // the scene's range
     EXPECT_FALSE(Exists(dir + "/frames/talk.0151.lwo"));
-    EXPECT_NE(out.find("150/150 frames"), std::string::npos) << out;
-    ASSERT_EQ(RunTavrin(args + " --range 20 24", &out), 0) << out;
-    ASSERT_EQ(RunTavrin("info " + dir + "/frames/talk.0022.lwo", &out), 0) << out;
+    EXPECT_NE(run.err.find("150/150 frames"), std::string::npos) << run.err;
+    args.insert(args.end(), {"--range", "20", "24"});
+    run = RunTavrin(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = RunTavrin({"info", dir + "/frames/talk.0022.lwo"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
 
     // Failures: exit 1 with one line, nothing left under the output name.
-    EXPECT_EQ(RunTavrin("export --model " + dir + "/missing.lwo --out " + dir + "/x.lwo --range 1 2", &out), 1);
-    EXPECT_NE(out.find("missing.lwo"), std::string::npos) << out;
-    EXPECT_EQ(RunTavrin("export --model " + demo + "/head.lwo --scene " + dir + "/none.scene --out " + dir + "/x.lwo", &out), 1);
-    EXPECT_EQ(RunTavrin("export --model " + demo + "/talk.scene --out " + dir + "/x.lwo --range 1 2", &out), 1);
-    EXPECT_EQ(RunTavrin("export --model " + demo + "/head.lwo --out " + dir + "/nowhere/x.lwo --range 1 2", &out), 1);
-    EXPECT_NE(out.find("nowhere/x.0001.lwo"), std::string::npos) << out;
+    run = RunTavrin({"export", "--model", dir + "/missing.lwo", "--out", dir + "/x.lwo", "--range", "1", "2"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("missing.lwo"), std::string::npos) << run.err;
+    run = RunTavrin({"export", "--model", demo + "/head.lwo", "--scene", dir + "/none.scene", "--out", dir + "/x.lwo"});
+    EXPECT_EQ(run.exitCode, 1);
+    run = RunTavrin({"export", "--model", demo + "/talk.scene", "--out", dir + "/x.lwo", "--range", "1", "2"});
+    EXPECT_EQ(run.exitCode, 1);
+    run = RunTavrin({"export", "--model", demo + "/head.lwo", "--out", dir + "/nowhere/x.lwo", "--range", "1", "2"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("nowhere/x.0001.lwo"), std::string::npos) << run.err;
     EXPECT_FALSE(Exists(dir + "/x.0001.lwo"));
     // Usage errors: exit 2.
-    for (const char* bad : {"export", "export --model a.lwo", "export --out a.lwo", "export --model a --out b --range 5 2",
-                            "export --model a --out b --range 0 9", "export --model a --out b --bogus", "demo",
-                            "demo a b"})
-        EXPECT_EQ(RunTavrin(bad, &out), 2) << bad << ": " << out;
+    const std::vector<std::string> usageErrors[] = {
+        {"export"},
+        {"export", "--model", "a.lwo"},
+        {"export", "--out", "a.lwo"},
+        {"export", "--model", "a", "--out", "b", "--range", "5", "2"},
+        {"export", "--model", "a", "--out", "b", "--range", "0", "9"},
+        {"export", "--model", "a", "--out", "b", "--bogus"},
+        {"demo"},
+        {"demo", "a", "b"},
+    };
+    for (const std::vector<std::string>& bad : usageErrors) {
+        std::string shown;
+        for (const std::string& a : bad) shown += a + " ";
+        run = RunTavrin(bad);
+        EXPECT_EQ(run.exitCode, 2) << shown << ": " << run.err;
+    }
 
-    const std::string command = "rm -rf '" + dir + "'";
-    EXPECT_EQ(system(command.c_str()), 0);
+    std::filesystem::remove_all(dir);
 }

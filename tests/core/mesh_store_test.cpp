@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <vector>
 
@@ -74,16 +75,24 @@ TEST(MeshStore, VisibleEdgesFollowSurfaceState)
 
 TEST(MeshStore, NormalsWeighByAreaAndSkipCollinearFaces)
 {
-    MakeStore(6, {{0, 1, 2}, {3, 4, 5}});
+    // Vertex 0 is shared by a triangle of area 2 facing +z and one of area
+    // 1/2 facing +x: its normal leans four times as far towards +z.
+    MakeStore(8, {{2, 0, 1}, {4, 0, 3}, {5, 6, 7}});
     Vec3f* p = DisplaySlot();
-    p[0] = {0, 1, 0}; p[1] = {0, 0, 0}; p[2] = {1, 0, 0};   // counter-clockwise seen from +z
-    p[3] = {0, 0, 0}; p[4] = {1, 0, 0}; p[5] = {2, 0, 0};   // collinear
+    p[0] = {0, 0, 0};
+    p[1] = {2, 0, 0}; p[2] = {0, 2, 0};   // counter-clockwise seen from +z
+    p[3] = {0, 1, 0}; p[4] = {0, 0, 1};   // counter-clockwise seen from +x
+    p[5] = {0, 0, 0}; p[6] = {1, 0, 0}; p[7] = {2, 0, 0};   // collinear
     ComputeVertexNormals();
+    const float root17 = std::sqrt(17.0f);
+    EXPECT_FLOAT_EQ(vertexNormals[0].x, 1 / root17);
+    EXPECT_FLOAT_EQ(vertexNormals[0].y, 0.0f);
+    EXPECT_FLOAT_EQ(vertexNormals[0].z, 4 / root17);
     EXPECT_FLOAT_EQ(vertexNormals[1].z, 1.0f);
-    EXPECT_FLOAT_EQ(vertexNormals[1].x, 0.0f);
-    EXPECT_FLOAT_EQ(vertexNormals[4].x, 0.0f);
-    EXPECT_FLOAT_EQ(vertexNormals[4].y, 0.0f);
-    EXPECT_FLOAT_EQ(vertexNormals[4].z, 0.0f);
+    EXPECT_FLOAT_EQ(vertexNormals[3].x, 1.0f);
+    EXPECT_FLOAT_EQ(vertexNormals[6].x, 0.0f);
+    EXPECT_FLOAT_EQ(vertexNormals[6].y, 0.0f);
+    EXPECT_FLOAT_EQ(vertexNormals[6].z, 0.0f);
 }
 
 TEST(MeshStore, AssignVertexGroupsSkipsLockedSurfaces)

@@ -1,22 +1,25 @@
 // The GET and PUT commands as a person runs them from the menu column, with
 // the dialogs answered by the test.
-#include "window/menu_driver.h"
-
+#include <errno.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "core/lwob_bytes.h"
 #include "mesh/mesh_store.h"
 #include "mesh/view.h"
+#include "platform/dialog_stand_in.h"
 #include "playback/transport.h"
 #include "shell/commands.h"
 #include "shell/startup.h"
+#include "window/window_harness.h"
 
 namespace {
-
-using namespace driver;
 
 const std::string kBall = TAVRIN_SHARED_FIXTURES "/lwob/java3d_greenball.lwo";
 
@@ -36,13 +39,14 @@ bool Shown(const std::string& text)
     return false;
 }
 
-class FileCommands : public testing::Test {
+bool FileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+class FileCommands : public WindowTest {
 protected:
-    std::string folder;
     void SetUp() override
     {
-        folder = driver::MakeTempFolder();
-        ASSERT_TRUE(Open(folder)) << "no window: run under a display";
+        WindowTest::SetUp();
+        if (HasFatalFailure()) return;
         shownStatus.clear();
         windowPainter = statusPainter;
         statusPainter = RecordStatus;
@@ -51,12 +55,7 @@ protected:
     {
         statusPainter = windowPainter;
         unsetenv("TAVRIN_FILE_DIALOG");
-        CloseWindow();
-    }
-    void GetModel(const std::string& path)
-    {
-        QueueDialogAnswer(path.c_str());
-        Choose("GET", "Model");
+        WindowTest::TearDown();
     }
 };
 
@@ -69,8 +68,8 @@ TEST_F(FileCommands, GetModelFromTheMenuShowsTheHead)
     EXPECT_TRUE(Shown("totalverts = 266  totalfaces = 528"));
     EXPECT_GT(edgeCount, 0);
     EXPECT_EQ(getModelState, 0) << "the item shows pressed only while its command runs";
-    EXPECT_GT(DrawnViewPixels(true), 1000);
-    EXPECT_GT(DrawnViewPixels(false), 1000) << "both buffers hold the head";
+    EXPECT_GT(DrawnViewPixels(FrontBuffer), 1000);
+    EXPECT_GT(DrawnViewPixels(BackBuffer), 1000) << "both buffers hold the head";
 }
 
 TEST_F(FileCommands, OpenRequiresAnExistingFileAndAppendsTheExtension)
@@ -102,9 +101,9 @@ TEST_F(FileCommands, PutPosesWritesFiftyFiles)
     for (int p = 1; p <= 50; p++) {
         char name[64];
         snprintf(name, sizeof name, "/face.%04d.lwo", p);
-        EXPECT_TRUE(driver::FileExists(folder + name)) << name;
+        EXPECT_TRUE(FileExists(folder + name)) << name;
     }
-    EXPECT_FALSE(driver::FileExists(folder + "/face.0051.lwo"));
+    EXPECT_FALSE(FileExists(folder + "/face.0051.lwo"));
     EXPECT_EQ(putPosesState, 0);
 
     // And read back as a set.
@@ -122,14 +121,14 @@ TEST_F(FileCommands, ModelSequenceWritesTheRangeAndEndsFilled)
     QueueDialogAnswer((folder + "/talk.lwo").c_str());
     Choose("PUT", "Model sequence");
     for (const char* f : {"/talk.0001.lwo", "/talk.0002.lwo", "/talk.0003.lwo"})
-        EXPECT_TRUE(driver::FileExists(folder + f)) << f;
-    EXPECT_FALSE(driver::FileExists(folder + "/talk.0004.lwo"));
+        EXPECT_TRUE(FileExists(folder + f)) << f;
+    EXPECT_FALSE(FileExists(folder + "/talk.0004.lwo"));
     EXPECT_TRUE(Shown("saving " + folder + "/talk.0002.lwo."));
     EXPECT_EQ(FrameRange.currentFrame, 3);
     EXPECT_EQ(solidView, 1) << "the view is drawn filled after an export";
     EXPECT_EQ(visibleOnlyEval, 0);
-    EXPECT_GT(DrawnViewPixels(true), 1000);
-    EXPECT_GT(DrawnViewPixels(false), 1000);
+    EXPECT_GT(DrawnViewPixels(FrontBuffer), 1000);
+    EXPECT_GT(DrawnViewPixels(BackBuffer), 1000);
 }
 
 TEST_F(FileCommands, SingleModelIsWrittenUnderTheChosenName)
@@ -137,7 +136,7 @@ TEST_F(FileCommands, SingleModelIsWrittenUnderTheChosenName)
     GetModel(kBall);
     QueueDialogAnswer((folder + "/single").c_str());
     Choose("PUT", "Single Model");
-    EXPECT_TRUE(driver::FileExists(folder + "/single.lwo"));
+    EXPECT_TRUE(FileExists(folder + "/single.lwo"));
     EXPECT_EQ(solidView, 1);
     EXPECT_EQ(menuSharedState, 0);
 }
@@ -148,7 +147,7 @@ TEST_F(FileCommands, SceneRoundTripsThroughTheMenus)
     FrameRange.endFrame = 120;
     QueueDialogAnswer((folder + "/take").c_str());
     Choose("PUT", "Scene");
-    ASSERT_TRUE(driver::FileExists(folder + "/take.scene"));
+    ASSERT_TRUE(FileExists(folder + "/take.scene"));
     FrameRange.startFrame = 1;
     FrameRange.endFrame = 9999;
     QueueDialogAnswer((folder + "/take.scene").c_str());
@@ -179,15 +178,70 @@ TEST_F(FileCommands, PromptInTheWindowTakesATypedPath)
     EXPECT_EQ(vertexCount, 266);
 }
 
+TEST_F(FileCommands, ADesktopDialogThatCannotAnswerGivesWayToThePrompt)
+{
+    {
+        std::ifstream in(kBall, std::ios::binary);
+        std::ofstream(folder + "/ball.lwo", std::ios::binary) << in.rdbuf();
+    }
+    const FileDialogRequest openModel = {"Open Model File", "Lightwave LWO files *.lwo", "*.lwo", "lwo", 1, 0};
+    auto typeBall = [] {
+        PlatformPushText("ball");
+        PlatformPushKey(UsbEnter, 1, 0);
+    };
+    DialogStandIn standIn(folder + "/dialogs", {"zenity"});
+    const struct {
+        const char* name;
+        DialogAnswer answer;
+    } cases[] = {
+        {"exit status 5", {5, folder + "/ball.lwo"}},
+        {"exit 0 without a name", {0, ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standIn.Answer({c.answer});
+        SetDialogFolder(folder.c_str());
+        // The desktop dialog is modal: keys typed while it is up go nowhere.
+        // Type once the program has reaped it (or after a minute, to end).
+        std::thread typist([&] {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (std::chrono::steady_clock::now() < giveUp) {
+                const std::vector<DialogRun> runs = standIn.Runs();
+                if (!runs.empty() && kill(runs[0].pid, 0) != 0 && errno == ESRCH) break;
+                usleep(5 * 1000);
+            }
+            typeBall();
+        });
+        char name[500];
+        const bool chosen = RunFileDialog(openModel, name, sizeof name);
+        typist.join();
+        EXPECT_TRUE(chosen);
+        EXPECT_EQ(std::string(name), folder + "/ball.lwo");
+        EXPECT_EQ(standIn.Runs().size(), 1u);
+        Drain();
+    }
+    // Not installed at all: it cannot start, so nothing modal comes first.
+    setenv("TAVRIN_FILE_DIALOG", "zenity", 1);
+    const char* path = getenv("PATH");
+    const std::string oldPath = path ? path : "";
+    setenv("PATH", (folder + "/nothing").c_str(), 1);
+    SetDialogFolder(folder.c_str());
+    typeBall();
+    char name[500];
+    const bool chosen = RunFileDialog(openModel, name, sizeof name);
+    setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(std::string(name), folder + "/ball.lwo");
+}
+
 TEST_F(FileCommands, DemoStartWritesAndLoadsTheDemoFiles)
 {
-    if (!LoadDemoAtStart())
-        GTEST_SKIP() << "no demo writer in this build: " << statusText;
+    ASSERT_TRUE(LoadDemoAtStart()) << statusText;
     char demo[1024];
     ASSERT_TRUE(DemoFolder(demo, sizeof demo));
     EXPECT_EQ(std::string(demo), folder + "/tavrin/demo");
-    EXPECT_TRUE(driver::FileExists(std::string(demo) + "/head.lwo"));
-    EXPECT_TRUE(driver::FileExists(std::string(demo) + "/head.0050.lwo"));
+    EXPECT_TRUE(FileExists(std::string(demo) + "/head.lwo"));
+    EXPECT_TRUE(FileExists(std::string(demo) + "/head.0050.lwo"));
     EXPECT_GT(vertexCount, 0);
     EXPECT_EQ(std::string(posePath), std::string(demo) + "/head.0001.lwo");
     EXPECT_EQ(QueuedDialogAnswers(), 0);

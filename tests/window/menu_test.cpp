@@ -1,5 +1,5 @@
 // The menu column as a person uses it: opening, tracking, choosing, missing.
-#include "window/menu_driver.h"
+#include "window/window_harness.h"
 
 #include "mesh/view.h"
 #include "playback/transport.h"
@@ -8,13 +8,7 @@
 
 namespace {
 
-using namespace driver;
-
-class MenuColumn : public testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(Open(driver::MakeTempFolder())) << "no window: run under a display"; }
-    void TearDown() override { CloseWindow(); }
-};
+using MenuColumn = WindowTest;
 
 TEST_F(MenuColumn, TableHasSevenMenusInOrderWithTheGeometryOfTheColumn)
 {
@@ -46,13 +40,13 @@ TEST_F(MenuColumn, SpeedMenuShowsNtscCheckedAndFilmConvertsTheEndFrame)
     // The list is in the front buffer only: NTSC sunken, the others raised.
     for (int i = 0; i < 3; i++) {
         const MenuRect r = MenuItemRect(speed, i);
-        const Rgb fill = ReadOverlayPixel(r.x1 - 20, (r.y0 + r.y1) / 2);
+        const Rgb fill = ReadOverlay(FrontBuffer, r.x1 - 20, (r.y0 + r.y1) / 2);
         const int expected = i == 1 ? 230 : 210;
         EXPECT_EQ(fill.r, expected) << MenuBar.menus[speed].items[i].label;
         EXPECT_EQ(MenuBar.menus[speed].items[i].check, i == 1 ? 1 : 0);
     }
     const MenuRect film = MenuItemRect(speed, 0);
-    EXPECT_NE(ReadOverlayPixel(film.x1 - 20, (film.y0 + film.y1) / 2, false).r, 210)
+    EXPECT_NE(ReadOverlay(BackBuffer, film.x1 - 20, (film.y0 + film.y1) / 2).r, 210)
         << "the back buffer keeps the picture without the list";
 
     ReleaseOnItem("SPEED", "Film");
@@ -78,12 +72,12 @@ TEST_F(MenuColumn, TrackingHighlightsTheItemUnderTheMouseInTheFrontBuffer)
     MoveTo((second.x0 + second.x1) / 2, (second.y0 + second.y1) / 2);
     EXPECT_EQ(MenuBar.menus[view].hovered, 1);
     EXPECT_EQ(lastHighlighted, 1);
-    EXPECT_EQ(ReadOverlayPixel(second.x1 - 20, (second.y0 + second.y1) / 2).r, 240) << "lit box";
+    EXPECT_EQ(ReadOverlay(FrontBuffer, second.x1 - 20, (second.y0 + second.y1) / 2).r, 240) << "lit box";
     // Straight from item 1 to item 3: item 1 is drawn plain again.
     const MenuRect fourth = MenuItemRect(view, 3);
     MoveTo((fourth.x0 + fourth.x1) / 2, (fourth.y0 + fourth.y1) / 2);
     EXPECT_EQ(lastHighlighted, 3);
-    EXPECT_EQ(ReadOverlayPixel(second.x1 - 20, (second.y0 + second.y1) / 2).r, 210);
+    EXPECT_EQ(ReadOverlay(FrontBuffer, second.x1 - 20, (second.y0 + second.y1) / 2).r, 210);
     // Off the list: nothing hovered.
     MoveTo(600, 600);
     EXPECT_EQ(MenuBar.menus[view].hovered, -1);

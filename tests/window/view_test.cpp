@@ -1,14 +1,11 @@
 // The 3D view as a person uses it: a loaded head, turned by dragging, framed
 // by the zoom commands, its surfaces locked and hidden with the panel.
-#include "window/menu_driver.h"
-
 #include "core/lwob_bytes.h"
 #include "mesh/mesh_store.h"
 #include "mesh/view.h"
+#include "window/window_harness.h"
 
 namespace {
-
-using namespace driver;
 
 // Two unit squares far apart, on surfaces "near" (x 0..1) and "far" (x 10..11).
 std::string WriteTwoSurfaceModel(const std::string& folder)
@@ -22,35 +19,26 @@ std::string WriteTwoSurfaceModel(const std::string& folder)
     return path;
 }
 
-int CountColour(int r, int g, int b)
+// Two unit squares side by side on one surface (x 0..1 and 2..3), wound to
+// face the viewer of the starting view.
+std::string WriteSideBySideModel(const std::string& folder)
 {
-    const int x0 = (int)(100 / (1296.0 / ClientWidth)), x1 = (int)(747 / (1296.0 / ClientWidth));
-    const int y0 = (int)(256 / (1020.0 / ClientHeight)), y1 = (int)(952 / (1020.0 / ClientHeight));
-    std::vector<unsigned char> rgb((size_t)(x1 - x0) * (y1 - y0) * 3);
-    DrawToFront();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    DrawToBack();
-    int n = 0;
-    for (size_t i = 0; i < rgb.size(); i += 3)
-        if (rgb[i] == r && rgb[i + 1] == g && rgb[i + 2] == b) n++;
-    return n;
+    const Bytes file = Form({Chunk("SRFS", Names({"skin"})),
+                             Chunk("PNTS", Points({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                                   {2, 0, 0}, {3, 0, 0}, {3, 1, 0}, {2, 1, 0}})),
+                             Chunk("POLS", Polygon({0, 3, 2, 1}, 1) + Polygon({4, 7, 6, 5}, 1))});
+    const std::string path = folder + "/pair.lwo";
+    WriteBytes(path, file);
+    return path;
 }
 
-class View3D : public testing::Test {
+class View3D : public WindowTest {
 protected:
-    std::string folder;
     void SetUp() override
     {
-        folder = driver::MakeTempFolder();
-        ASSERT_TRUE(Open(folder)) << "no window: run under a display";
+        WindowTest::SetUp();
+        if (HasFatalFailure()) return;
         for (int& s : surfaceState) s = SurfaceEditable;
-    }
-    void TearDown() override { CloseWindow(); }
-    void GetModel(const std::string& path)
-    {
-        QueueDialogAnswer(path.c_str());
-        Choose("GET", "Model");
     }
 };
 
@@ -60,8 +48,8 @@ TEST_F(View3D, StartsClearedAndEmpty)
         GTEST_SKIP() << "needs a fresh process (ctest runs each test in its own)";
     EXPECT_EQ(viewYaw, 180);
     EXPECT_EQ(viewScale, 0.5f);
-    EXPECT_EQ(DrawnViewPixels(true), 0);
-    EXPECT_EQ(DrawnViewPixels(false), 0);
+    EXPECT_EQ(DrawnViewPixels(FrontBuffer), 0);
+    EXPECT_EQ(DrawnViewPixels(BackBuffer), 0);
 }
 
 TEST_F(View3D, RotationDragOf100UnitsAdds40DegreesOfYaw)
@@ -122,13 +110,13 @@ TEST_F(View3D, HidingASurfaceRemovesItsFacesFromTheViewAndFromZoomExtents)
     for (int i = 0; i < 4; i++) EXPECT_EQ(vertexDrawn[i], 1) << i;
     // The view drew once and swapped: both buffers hold the new picture, so
     // the next swap (a menu opening) does not bring back the old one.
-    EXPECT_EQ(DrawnViewPixels(true), DrawnViewPixels(false));
+    EXPECT_EQ(DrawnViewPixels(FrontBuffer), DrawnViewPixels(BackBuffer));
     OpenMenu("SPEED");
     MoveTo(600, 600);
     Left(0);
     EXPECT_EQ(vertexDrawn[4], 0);
     // Its button now shows pressed (sunken fill).
-    EXPECT_EQ(ReadOverlayPixel(x + 9, y + 9).r, 230);
+    EXPECT_EQ(ReadOverlay(FrontBuffer, x + 9, y + 9).r, 230);
 
     // Zoom extents from the menu agrees.
     Choose("VIEW", "zoom extents");
@@ -148,13 +136,13 @@ TEST_F(View3D, LockedSurfaceIsTealInTheWireframe)
     solidPreference = 0;
     SetupView();
     DrawView();
-    EXPECT_GT(CountColour(0, 150, 160), 50) << "teal lines";
-    EXPECT_GT(CountColour(220, 220, 220), 50) << "the other square in the plain line colour";
+    EXPECT_GT(CountViewColour(Rgb{0, 150, 160}), 50) << "teal lines";
+    EXPECT_GT(CountViewColour(Rgb{220, 220, 220}), 50) << "the other square in the plain line colour";
     // A selected vertex colours the edges that start at it.
     selectionWeight[4] = 1.0f;
     SetupView();
     DrawView();
-    EXPECT_GT(CountColour(228, 168, 128), 10);
+    EXPECT_GT(CountViewColour(Rgb{228, 168, 128}), 10);
 }
 
 TEST_F(View3D, ZoomSelectFramesTheSelectedVertices)
@@ -189,6 +177,33 @@ TEST_F(View3D, FilledAndWireframeDrawBothShowTheHead)
     EXPECT_GT(wire, 500);
     // Every vertex of the ball is on a drawn edge or face.
     for (int i = 0; i < vertexCount; i++) ASSERT_EQ(vertexDrawn[i], 1) << i;
+}
+
+TEST_F(View3D, SelectedFacesAreTintedInTheFilledView)
+{
+    GetModel(WriteSideBySideModel(folder));
+    ASSERT_EQ(vertexCount, 8);
+    for (int i = 0; i < 4; i++) selectionWeight[i] = 1.0f;   // the square at x 0..1
+    solidView = 1;
+    SetupView();
+    DrawView();
+    // Both squares face the viewer flat and lit alike: one shows in the lit
+    // grey of the model, the selected one in the selection's warm colour.
+    Rgb grey{}, warm{};
+    int greyCount = 0, warmCount = 0, drawn = 0;
+    for (const Rgb& p : ReadOverlayRect(FrontBuffer, ViewInsideX0, ViewInsideY0, ViewInsideX1, ViewInsideY1)) {
+        if (p == ViewClear) continue;
+        drawn++;
+        if (std::abs(p.r - p.b) < 4) grey = p, greyCount++;
+        if (p.r > p.g + 20 && p.g > p.b + 20) warm = p, warmCount++;
+    }
+    EXPECT_GT(greyCount, 5000) << grey;
+    EXPECT_NEAR(warmCount, greyCount, greyCount / 50) << warm;
+    EXPECT_EQ(warmCount + greyCount, drawn);
+    // The tint is the selection colour (228, 168, 128) under the same light.
+    EXPECT_NEAR(warm.r, grey.r * 228 / 255, 12) << warm << " beside " << grey;
+    EXPECT_NEAR(warm.g, grey.g * 168 / 255, 12) << warm << " beside " << grey;
+    EXPECT_NEAR(warm.b, grey.b * 128 / 255, 12) << warm << " beside " << grey;
 }
 
 }  // namespace

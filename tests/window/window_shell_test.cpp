@@ -1,24 +1,25 @@
 // The window itself: composition, status line, button panel, mouse mapping,
 // mode machine, keyboard map, resizing, thumbnails, text, timer and exit.
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "anim/phoneme_tracks.h"
 #include "draw/boxes.h"
 #include "mesh/view.h"
 #include "playback/preview.h"
 #include "playback/transport.h"
+#include "tools/deform_tools.h"
+#include "run_tavrin.h"
 #include "window_harness.h"
-
-extern char** environ;
 
 // ---- Composition: banner, status line, button panel
 
@@ -134,21 +135,21 @@ TEST_F(WindowTest, MouseMappingUsesTheClientSize)
     PlatformPushResize(400, 300);
     Drain();
     ASSERT_EQ(ClientWidth, 400);
-    MouseTo(200, 0);
+    MoveToPixel(200, 0);
     EXPECT_EQ(InputQuery(InputMouseX), 652);
     EXPECT_EQ(InputQuery(InputMouseY), 1020);
-    MouseTo(0, 299);
+    MoveToPixel(0, 299);
     EXPECT_EQ(InputQuery(InputMouseX), 0);
     EXPECT_EQ(InputQuery(InputMouseY), 3);
     // A position beyond the client area (a drag that left the window) stays at its edge.
-    MouseTo(-40, 900);
+    MoveToPixel(-40, 900);
     EXPECT_EQ(InputQuery(InputMouseX), 0);
     EXPECT_EQ(InputQuery(InputMouseY), 3);
 }
 
 TEST_F(WindowTest, BothButtonsEnterCircleSelectionInEitherOrder)
 {
-    MouseTo(250, 250);   // over the 3D view
+    MoveToPixel(250, 250);   // over the 3D view
     Button(0, 1);
     Button(1, 1);
     EXPECT_EQ(InputQuery(InputBothButtons), 1);
@@ -172,10 +173,10 @@ TEST_F(WindowTest, BothButtonsEnterCircleSelectionInEitherOrder)
 
 TEST_F(WindowTest, LeftPressOnEmptySpaceWaitsForItsRelease)
 {
-    MouseTo(600, 200);   // the pose panel with no poses loaded
+    MoveToPixel(600, 200);   // the pose panel with no poses loaded
     Button(0, 1);
     EXPECT_EQ(AppMode, ModeWaitRelease);
-    MouseTo(610, 210);
+    MoveToPixel(610, 210);
     EXPECT_EQ(AppMode, ModeWaitRelease);
     EXPECT_EQ(InputQuery(InputLeftButton), 1);
     // A right press meanwhile makes both buttons held: circle selection, not a deformation.
@@ -193,10 +194,10 @@ TEST_F(WindowTest, LeftPressOnEmptySpaceWaitsForItsRelease)
 
 TEST_F(WindowTest, PressInsideTheViewRotatesUntilRelease)
 {
-    MouseTo(250, 250);
+    MoveToPixel(250, 250);
     Button(0, 1);
     EXPECT_EQ(AppMode, ModeRotateView);
-    MouseTo(260, 240);
+    MoveToPixel(260, 240);
     EXPECT_EQ(AppMode, ModeRotateView);
     Button(0, 0);
     EXPECT_EQ(AppMode, ModeIdle);
@@ -356,7 +357,7 @@ TEST_F(WindowTest, ResizeToHeightZeroStoresOne)
     EXPECT_EQ(ClientHeight, 1);
     EXPECT_EQ(ClientWidth, 800);
     EXPECT_EQ(ThumbnailsStale, 0) << "the repaint after the resize ran";
-    MouseTo(10, 0);
+    MoveToPixel(10, 0);
     EXPECT_EQ(InputQuery(InputMouseY), 1020);
 }
 
@@ -445,6 +446,42 @@ TEST_F(WindowTest, ViewRegionAndCircleFollowTheConversions)
     Rotate(30, 'w');
     ReadModelview(after);
     EXPECT_EQ(memcmp(before, after, sizeof before), 0);
+
+    // The selection circle is drawn in overlay units around where both
+    // buttons came down, and cut off at the view's edge.
+    struct Box {
+        int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+    };
+    auto circleAt = [](float x, float y, float radius) {
+        AppMode = ModeSelectCircle;
+        InputTable[InputLeftButton] = InputTable[InputRightButton] = 1;
+        SelectCentre[0] = x;
+        SelectCentre[1] = y;
+        SelectRadius = radius;
+        SetupView();
+        DrawView();
+        EXPECT_EQ(circlePending, 0);
+        AppMode = ModeIdle;
+        InputTable[InputLeftButton] = InputTable[InputRightButton] = 0;
+        const std::vector<Rgb> window = ReadBlock(FrontBuffer, 0, 0, ClientWidth, ClientHeight);
+        Box box;
+        for (int py = 0; py < ClientHeight; py++)
+            for (int px = 0; px < ClientWidth; px++)
+                if (window[(size_t)py * ClientWidth + px] == Rgb{155, 155, 255}) {
+                    box = {std::min(box.x0, px), std::min(box.y0, py), std::max(box.x1, px), std::max(box.y1, py)};
+                }
+        return box;
+    };
+    Box box = circleAt(400, 600, 100);
+    EXPECT_NEAR(box.x0, OverlayToPixelX(300), 1);
+    EXPECT_NEAR(box.x1, OverlayToPixelX(500), 1);
+    EXPECT_NEAR(box.y0, OverlayToPixelY(500), 1);
+    EXPECT_NEAR(box.y1, OverlayToPixelY(700), 1);
+    EXPECT_NE(ReadOverlay(FrontBuffer, 400, 600), (Rgb{155, 155, 255})) << "a ring, not a disc";
+    box = circleAt(120, 600, 100);
+    EXPECT_EQ(box.x0, OverlayToPixelX(97)) << "cut at the view's left edge";
+    EXPECT_NEAR(box.x1, OverlayToPixelX(220), 1);
+    EXPECT_NEAR(box.y1, OverlayToPixelY(700), 1);
 }
 
 // ---- Text
@@ -523,16 +560,20 @@ TEST_F(WindowTest, QuitMessageEndsTheLoop)
 
 TEST(WindowProgram, ClosingTheWindowExitsWithZero)
 {
-    const char* argv[] = {TAVRIN_BINARY, nullptr};
-    pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, TAVRIN_BINARY, nullptr, nullptr, (char**)argv, environ), 0);
-    usleep(1500 * 1000);
+    TavrinProcess program = StartTavrin({});
+    ASSERT_TRUE(program.Started()) << program.StartError();
+    // However slowly it starts, the window comes up (or the program ends);
+    // the minute is only there so a program that hangs fails instead.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (program.Running() && !ProgramWindowShown(program.Pid()) && std::chrono::steady_clock::now() < giveUp)
+        usleep(20 * 1000);
+    ASSERT_TRUE(program.Running()) << program.Wait().err;
+    ASSERT_TRUE(ProgramWindowShown(program.Pid())) << "no window after a minute";
     // SDL turns the termination request into the same quit event as the close box.
-    kill(pid, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    program.Kill(SIGTERM);
+    const TavrinResult run = program.Wait();
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
 }
 
 TEST(WindowProgram, MissingWindowProgramIsReportedWithStatusOne)
