@@ -25,6 +25,7 @@ struct TavrinOptions {
     std::vector<std::string> environment = {};  // "NAME=value" sets NAME for the program, "NAME" removes it
     std::string input = "";                     // its standard input (empty: /dev/null)
     bool stdoutReaderGone = false;              // standard output is a pipe whose reader has closed it
+    bool stderrReaderGone = false;              // standard error is such a pipe (`2>&1 | head -n 1` once head is gone)
 };
 
 struct TavrinResult {
@@ -49,12 +50,13 @@ public:
                 inFd = -1;
             }
         }
-        if (options.stdoutReaderGone && pipe2(pipeEnds, O_CLOEXEC) == 0) {
+        const bool deadPipe = options.stdoutReaderGone || options.stderrReaderGone;
+        if (deadPipe && pipe2(pipeEnds, O_CLOEXEC) == 0) {
             close(pipeEnds[0]);
             pipeEnds[0] = -1;
         }
         const bool ready = outFd >= 0 && errFd >= 0 && (options.input.empty() || inFd >= 0) &&
-                           (!options.stdoutReaderGone || pipeEnds[1] >= 0);
+                           (!deadPipe || pipeEnds[1] >= 0);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -63,7 +65,7 @@ public:
         else
             posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, options.stdoutReaderGone ? pipeEnds[1] : outFd, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, options.stderrReaderGone ? pipeEnds[1] : errFd, STDERR_FILENO);
         if (!options.folder.empty())
             posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
 

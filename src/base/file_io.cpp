@@ -155,14 +155,24 @@ static int ReplaceAt(int folderFd, const char* path, struct iovec* parts, int co
 {
     std::string temp;
     int fd = -1;
+    // No signal between making the file and noting it, or a handler could
+    // miss it.
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    int error = 0;
     for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
         TemporaryName(path, temp);
         fd = openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST) return errno;
+        if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return EEXIST;
-    NoteTemporary(folderFd, temp);
-    int error = WriteAllParts(fd, parts, count);
+    if (fd < 0)
+        error = errno;
+    else
+        NoteTemporary(folderFd, temp);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (fd < 0) return error;
+    error = WriteAllParts(fd, parts, count);
     if (close(fd) != 0 && !error) error = errno;
     // renameat replaces whatever has the name, a link included, without
     // following it.

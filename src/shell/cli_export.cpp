@@ -198,7 +198,8 @@ int RunExportCommand(int argc, char** argv)
     {
         char stem[4096];
         PoseSetStem(out, stem, sizeof stem);
-        if (OwnNameOf(stem).empty())
+        // "dir/" or "." would write hidden files named ".0001.lwo" or "..0001.lwo".
+        if (OwnNameOf(stem).find_first_not_of('.') == std::string::npos)
             return UsageError("--out needs a file name, not a folder (got '%s')", out);
     }
 
