@@ -254,4 +254,77 @@ TEST_F(FileCommands, DemoStartWritesAndLoadsTheDemoFiles)
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
 }
 
+TEST_F(FileCommands, PutNeverWritesOverTheLoadedModelOrPoseSet)
+{
+    // A pose set of the ball, loaded as the poses.
+    GetModel(kBall);
+    QueueDialogAnswer((folder + "/face").c_str());
+    Choose("PUT", "Poses");
+    QueueDialogAnswer((folder + "/face.0001.lwo").c_str());
+    Choose("GET", "Poses");
+    struct stat before;
+    ASSERT_EQ(stat((folder + "/face.0007.lwo").c_str(), &before), 0);
+
+    FrameRange.startFrame = 1;
+    FrameRange.endFrame = 9;
+    for (const char* menu : {"Model sequence", "Poses"}) {
+        SCOPED_TRACE(menu);
+        QueueDialogAnswer((folder + "/face.lwo").c_str());
+        Choose("PUT", menu);
+        EXPECT_EQ(std::string(statusText).rfind("Can't save over face.0001.lwo: it is the loaded pose file", 0), 0u)
+            << statusText;
+        struct stat after;
+        ASSERT_EQ(stat((folder + "/face.0007.lwo").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the pose file was replaced";
+    }
+    EXPECT_EQ(putPosesState, 0);
+    EXPECT_EQ(putSequenceState, 0);
+
+    // The model itself under a frame's name, through a link.
+    ASSERT_EQ(symlink(kBall.c_str(), (folder + "/ball.0002.lwo").c_str()), 0);
+    QueueDialogAnswer((folder + "/ball.lwo").c_str());
+    Choose("PUT", "Model sequence");
+    EXPECT_EQ(std::string(statusText).rfind("Can't save over ball.0002.lwo: it is the loaded model", 0), 0u) << statusText;
+    EXPECT_FALSE(FileExists(folder + "/ball.0001.lwo"));
+}
+
+TEST_F(FileCommands, ADamagedDemoCacheIsWrittenAgain)
+{
+    ASSERT_TRUE(LoadDemoAtStart()) << statusText;
+    const int points = vertexCount;
+    char demo[1024];
+    ASSERT_TRUE(DemoFolder(demo, sizeof demo));
+    for (const char* damaged : {"/head.lwo", "/head.0031.lwo", "/talk.scene"}) {
+        SCOPED_TRACE(damaged);
+        ASSERT_TRUE(std::ofstream(std::string(demo) + damaged, std::ios::trunc).good());   // `: > file`
+        vertexCount = 0;
+        ASSERT_TRUE(LoadDemoAtStart()) << statusText;
+        EXPECT_EQ(vertexCount, points);
+        struct stat st;
+        ASSERT_EQ(stat((std::string(demo) + damaged).c_str(), &st), 0);
+        EXPECT_GT(st.st_size, 0);
+        EXPECT_EQ(FrameRange.endFrame, 150);
+    }
+}
+
+TEST_F(FileCommands, TheCacheFolderKeepsItsModeAndALinkOfTheUserIsFollowed)
+{
+    // ~/.cache/tavrin as a link the user made to a folder of mode 0755.
+    const std::string real = folder + "/elsewhere";
+    ASSERT_EQ(mkdir(real.c_str(), 0755), 0);
+    chmod(real.c_str(), 0755);
+    ASSERT_EQ(symlink(real.c_str(), (folder + "/tavrin").c_str()), 0);
+    ASSERT_TRUE(LoadDemoAtStart()) << statusText;
+    EXPECT_EQ(std::string(templatePath), folder + "/tavrin/template.lwo");
+    EXPECT_TRUE(FileExists(real + "/template.lwo"));
+    EXPECT_TRUE(FileExists(real + "/demo/head.lwo"));
+    struct stat st;
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u) << "a folder the program did not make keeps its mode";
+    // And the poses can be saved from the template found through the link.
+    QueueDialogAnswer((folder + "/out").c_str());
+    Choose("PUT", "Poses");
+    EXPECT_TRUE(FileExists(folder + "/out.0050.lwo")) << statusText;
+}
+
 }  // namespace
