@@ -135,13 +135,13 @@ bool LoadPoseFile(const char* fileName, int32_t* filePoints)
     return LoadPoseInto(fileName, DisplaySlot(), filePoints) >= 0;
 }
 
-void PoseSetStem(const char* fileName, char* stem, size_t size)
+void PoseSetStem(const char* fileName, char* stem, size_t size, StemUse use)
 {
     if (size == 0) return;
     const char* slash = strrchr(fileName, '/');
     const char* own = slash ? slash + 1 : fileName;
     while (*own == '.') own++;   // ".face.0001.lwo" has the stem ".face"
-    const size_t cut = (size_t)(own - fileName) + strcspn(own, ".\n\t");
+    const size_t cut = (size_t)(own - fileName) + strcspn(own, use == StemForReading ? "." : ".\n\t");
     snprintf(stem, size, "%.*s", (int)std::min(cut, size - 1), fileName);
 }
 
@@ -149,7 +149,7 @@ int32_t LoadPoseSet(const char* fileName)
 {
     if (vertexCount <= 0) return 0;
     std::string stem(strlen(fileName) + 1, '\0');
-    PoseSetStem(fileName, stem.data(), stem.size());
+    PoseSetStem(fileName, stem.data(), stem.size(), StemForReading);
     stem.resize(strlen(stem.c_str()));
     std::vector<char> name(stem.size() + 16);
     int32_t read = 0, missing = 0, otherSize = 0;

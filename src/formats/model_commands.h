@@ -44,10 +44,12 @@ int32_t LoadPoseSet(const char* fileName);
 // files written (0 when no base model is loaded).
 int32_t SavePoseSet(const char* fileName);
 
-// The pose-set stem of a chosen name: the name up to the first ".", newline
-// or tab of the file's own name (a folder name never cuts it; leading dots of
-// the file name are part of the stem).
-void PoseSetStem(const char* fileName, char* stem, size_t size);
+// The pose-set stem of a chosen name: the name up to the first "." of the
+// file's own name (a folder name never cuts it; leading dots of the file name
+// are part of the stem). Names to write to are cut at a newline or tab too;
+// names to read from are not, so a set whose stem holds one can be read.
+enum StemUse { StemForWriting, StemForReading };
+void PoseSetStem(const char* fileName, char* stem, size_t size, StemUse use = StemForWriting);
 
 // After the dialogs. name is the chosen file, "" when none was chosen.
 // Each returns true when the pose thumbnails must be rendered again.
