@@ -60,6 +60,9 @@ void ModeTick()
         StripRowClick();
     // 7. Both buttons held: circle selection, from any mode.
     if (InputQuery(InputBothButtons) == 1 && AppMode != ModeSelectCircle) {
+        // A circle selection may interrupt TEST MODE; its lamp goes out with it.
+        if (AppMode == ModeTest)
+            InputTable[InputTestState] = 0;
         BeginCircleSelect();
         AppMode = ModeSelectCircle;
     }
@@ -180,10 +183,14 @@ void KeyDownMessage(int code)
         if (AppMode == ModeIdle)
             StepBackward();
     } else if (code == KeyT) {
-        // Pressed in any mode the TEST button shows pressed from the next layout on.
-        InputTable[InputTestState] = 1;
-        if (AppMode == ModeIdle)
+        // The TEST lamp shows TEST MODE: a T that does not start it (outside
+        // ModeIdle, or while the mode cannot start) leaves the lamp dark.
+        if (AppMode == ModeIdle) {
+            InputTable[InputTestState] = 1;
             StartTestMode();
+        }
+        if (AppMode != ModeTest)
+            InputTable[InputTestState] = 0;
     } else if (code == KeyC) {
         ClearCurrentChannel();
         RedrawGroupBarsBothBuffers();

@@ -284,16 +284,34 @@ TEST_F(WindowTest, EscLeavesThePreviewAndFreesIt)
     AppMode = ModeIdle;
 }
 
-TEST_F(WindowTest, TPressedOutsideIdleOnlyLightsTheTestButton)
+// The TEST lamp is lit only in TEST MODE: a T that does not start it, in
+// any mode, leaves the lamp dark, and a circle selection that interrupts
+// TEST MODE puts it out.
+TEST_F(WindowTest, TheTestLampIsNeverLitOutsideTestMode)
 {
-    AppMode = ModeWaitRelease;
-    Key(UsbT, 1);
-    EXPECT_EQ(InputTable[InputTestState], 1);
-    EXPECT_EQ(AppMode, ModeWaitRelease);
-    Key(UsbT, 0);
-    LayoutButtonPanel();
-    EXPECT_EQ(ButtonPanel.records[PanelTest].state, 1);
-    InputTable[InputTestState] = 0;
+    for (int32_t mode : {ModeIdle, ModeWaitRelease, ModePlayForward, ModeRotateView, ModeDeform}) {
+        SCOPED_TRACE(mode);
+        AppMode = mode;
+        Key(UsbT, 1);
+        if (AppMode != ModeTest) {
+            EXPECT_EQ(InputTable[InputTestState], 0);
+            LayoutButtonPanel();
+            EXPECT_EQ(ButtonPanel.records[PanelTest].state, 0);
+        }
+        Key(UsbT, 0);
+        EXPECT_NE(AppMode, ModeTest);
+        EXPECT_EQ(InputTable[InputTestState], 0);
+        AppMode = ModeIdle;
+    }
+    AppMode = ModeTest;
+    InputTable[InputTestState] = 1;
+    MouseTo(400, 300);
+    Button(0, 1);
+    Button(1, 1);
+    EXPECT_EQ(AppMode, ModeSelectCircle);
+    EXPECT_EQ(InputTable[InputTestState], 0);
+    Button(1, 0);
+    Button(0, 0);
     AppMode = ModeIdle;
 }
 
