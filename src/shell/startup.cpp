@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "anim/channels.h"
@@ -67,7 +68,10 @@ void StartUp()
 
 [[noreturn]] void QuitNow()
 {
-    // Nothing is saved and no question is asked: the process ends here.
+    // Nothing is saved and no question is asked: the process ends here. What
+    // was printed still goes out: _Exit does not flush, and a standard output
+    // that is a file or a pipe holds its lines until it is flushed.
+    fflush(nullptr);
     std::_Exit(1);
 }
 
