@@ -59,5 +59,9 @@ static bool ShowFrameThenGoOn(void* context, int32_t, const char*, bool)
 
 int32_t SaveModelSequence(const char* name, ExportFrameHook showFrame)
 {
+    if (!templatePath[0]) {
+        ShowStatusNow("Can't save %s: no base model loaded", name);
+        return 0;
+    }
     return WriteModelSequence(name, ShowFrameThenGoOn, reinterpret_cast<void*>(showFrame));
 }

@@ -22,7 +22,8 @@ typedef void (*ExportFrameHook)();
 // included, each evaluated with EvaluateFrame over every vertex; the stem is
 // name cut at the first ".", newline or tab of the file's own name. A frame
 // that cannot be written is skipped (its reason on the status line) and the
-// export goes on. Does nothing before a base model is loaded. Leaves
+// export goes on. Before a base model is loaded it writes nothing and shows
+// "Can't save NAME: no base model loaded", as a single model would. Leaves
 // endFrame current and visibleOnlyEval 0. Returns the files written.
 int32_t SaveModelSequence(const char* name, ExportFrameHook showFrame = nullptr);
 

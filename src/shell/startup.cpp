@@ -89,11 +89,17 @@ static void ToggleSolidItem() { ToggleSolidCommand(); menuSharedState = 0; }
 static void ZoomSelectItem() { ZoomSelectCommand(); menuSharedState = 0; }
 static void ZoomExtentsItem() { ZoomExtentsCommand(); menuSharedState = 0; }
 
-static void ClearPhonemesItem() { ClearPhonemes(); menuSharedState = 0; }
+static void ClearPhonemesItem()
+{
+    ClearPhonemes();
+    ShowStatusNow("phonemes cleared");
+    menuSharedState = 0;
+}
 
 static void ClearPerformancesItem()
 {
     ClearCurrentChannel();
+    ShowStatusNow("performance of %s cleared", GroupNames[CurrentChannel]);
     // Both buffers show the channel's bar switched off.
     DrawGroupBars();
     SwapFrame();
