@@ -64,6 +64,9 @@ void StartUp()
     DrawToBack();
     DrawButtonPanel();
     ThumbnailsStale = 1;
+    // The first paint shows it: a first start is an empty view otherwise.
+    snprintf(statusText, StatusTextSize, "%s",
+             "No model loaded: GET then Model opens a head; tavrin --demo starts with a demo head");
 }
 
 [[noreturn]] void QuitNow()

@@ -61,6 +61,14 @@ TEST_F(WindowTest, ShowStatusNowPaintsTheStatusBoxInBothBuffers)
         EXPECT_EQ(CountColour(b, 475, 54, 1270, 114, Rgb{80, 80, 128}), inside);
 }
 
+// A first start with no model tells a new user how to begin.
+TEST_F(WindowTest, AFirstStartSaysHowToBegin)
+{
+    EXPECT_STREQ(statusText, "No model loaded: GET then Model opens a head; tavrin --demo starts with a demo head");
+    for (Buffer b : {FrontBuffer, BackBuffer})
+        EXPECT_GT(CountColour(b, 470, 49, 1275, 119, Rgb{255, 255, 0}), 300) << "the line is shown in both buffers";
+}
+
 TEST_F(WindowTest, StatusTextLongerThanTheLineIsCut)
 {
     std::string longText(400, 'W');
