@@ -432,14 +432,6 @@ void ZoomExtentsCommand()
     DrawViewTwice();
 }
 
-void ZoomSelectCommand()
-{
-    InputTable[InputZoomSelected] = 1;
-    ZoomToFit();
-    DrawViewTwice();
-    InputTable[InputZoomSelected] = 0;
-}
-
 void ZoomSelectKey()
 {
     InputTable[InputZoomSelected] = 1;
@@ -447,6 +439,8 @@ void ZoomSelectKey()
     InputTable[InputZoomSelected] = 0;
     DrawViewTwice();
 }
+
+void ZoomSelectCommand() { ZoomSelectKey(); }
 
 // ---------------------------------------------------------------------------
 // Surface panel: a row of three squares per surface (editable, locked,

@@ -165,17 +165,7 @@ void KeyDownMessage(int code)
         EvaluateFrame(FrameRange.currentFrame);
         RepaintPanels();
     } else if (code == KeySpace) {
-        InputTable[InputZoomSelected] = 1;
-        ZoomToFit();
-        InputTable[InputZoomSelected] = 0;
-        // With the view's own swap, two draws leave the new framing in both buffers.
-        int32_t suppressed = suppressViewSwap;
-        suppressViewSwap = 0;
-        for (int i = 0; i < 2; i++) {
-            SetupView();
-            DrawView();
-        }
-        suppressViewSwap = suppressed;
+        ZoomSelectKey();
     } else if (code == KeyRight) {
         if (AppMode == ModeIdle)
             StepForward();
@@ -217,12 +207,8 @@ void KeyDownMessage(int code)
             TestTick();
         }
     } else if (code == KeyM) {
-        if (AppMode == ModeIdle) {
-            solidPreference = solidPreference == 1 ? 0 : 1;
-            solidView = solidPreference;
-            SetupView();
-            DrawView();
-        }
+        if (AppMode == ModeIdle)
+            ToggleSolidKey();
     }
 }
 
