@@ -444,7 +444,7 @@ void ZoomSelectCommand() { ZoomSelectKey(); }
 
 // ---------------------------------------------------------------------------
 // Surface panel: a row of three squares per surface (editable, locked,
-// hidden) at the left edge, above the menu column.
+// hidden) at the left edge, above the menu titles.
 
 enum { SurfaceButtonSize = 18, SurfaceRowTop = 930, SurfaceRowPitch = 20 };
 
