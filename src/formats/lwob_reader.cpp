@@ -313,35 +313,15 @@ static bool CutChunkNeeded(const uint8_t* at, size_t left, const std::vector<Lwo
 }
 
 // The index of the first of words native floats that is an infinity or a NaN
-// (all exponent bits set), or words when every one is finite. A model has
-// none, so the pass that looks is a mask, a compare and an or per four words;
-// only a damaged file pays for finding which one it was.
+// (all exponent bits set), or words when there is none. Only a damaged file,
+// which the swap found, pays for this search.
 static size_t FirstNonFiniteWord(const uint8_t* at, size_t words)
 {
-    const uint32_t Exponent = 0x7f800000;
     size_t i = 0;
-    bool seen = false;
-#if defined(TAVRIN_X86)
-    const __m128i exponent = _mm_set1_epi32((int)Exponent);
-    __m128i any0 = _mm_setzero_si128(), any1 = _mm_setzero_si128();
-    for (; i + 8 <= words; i += 8) {
-        const __m128i v0 = _mm_loadu_si128((const __m128i*)(at + 4 * i));
-        const __m128i v1 = _mm_loadu_si128((const __m128i*)(at + 4 * i + 16));
-        any0 = _mm_or_si128(any0, _mm_cmpeq_epi32(_mm_and_si128(v0, exponent), exponent));
-        any1 = _mm_or_si128(any1, _mm_cmpeq_epi32(_mm_and_si128(v1, exponent), exponent));
-    }
-    seen = _mm_movemask_epi8(_mm_or_si128(any0, any1)) != 0;
-#endif
-    for (; i < words && !seen; i++) {
+    for (; i < words; i++) {
         uint32_t w;
         memcpy(&w, at + 4 * i, 4);
-        seen = (w & Exponent) == Exponent;
-    }
-    if (!seen) return words;
-    for (i = 0; i < words; i++) {
-        uint32_t w;
-        memcpy(&w, at + 4 * i, 4);
-        if ((w & Exponent) == Exponent) break;
+        if ((w & 0x7f800000) == 0x7f800000) break;
     }
     return i;
 }
@@ -434,10 +414,9 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
     if (pnts) {
         object->pointCount = (int32_t)pointCount;
         object->points = reinterpret_cast<Vec3f*>(block + pointsAt);
-        SwapWordBytes(data + pnts->dataPosition, block + pointsAt, 3 * (size_t)pointCount);
-        // One such coordinate would make every frame and every normal NaN.
-        const size_t bad = FirstNonFiniteWord(block + pointsAt, 3 * (size_t)pointCount);
-        if (bad < 3 * (size_t)pointCount) {
+        // An infinity or a NaN would make every frame and every normal NaN.
+        if (!SwapFloatsAllFinite(data + pnts->dataPosition, block + pointsAt, 3 * (size_t)pointCount)) {
+            const size_t bad = FirstNonFiniteWord(block + pointsAt, 3 * (size_t)pointCount);
             SayWhy(why, whySize, "point %zu is not a finite number", bad / 3);
             return nullptr;
         }
