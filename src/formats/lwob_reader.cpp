@@ -52,6 +52,13 @@ static uint32_t BigU32(const uint8_t* p)
     return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
 }
 
+// The 12 header bytes: the form type at byte 8 must be LWOB (the FORM
+// identifier and size are not relied on; the chunk walk bounds itself).
+static bool IsLwobHeader(const uint8_t* data, size_t size)
+{
+    return size >= 12 && memcmp(data + 8, "LWOB", 4) == 0;
+}
+
 // A chunk identifier fit to print: bytes outside printable ASCII become "?".
 static void PrintableId(const uint8_t* p, char out[5])
 {
@@ -118,9 +125,11 @@ static void GiveBackBlock(SpareBlock& spare, std::unique_ptr<uint8_t[]> block, s
 }
 
 // Reads a whole regular file; with reuse, into the spare file buffer when it
-// is large enough. room receives the size of the buffer.
-static bool ReadFileInto(const char* fileName, bool reuse, std::unique_ptr<uint8_t[]>& data, size_t& size,
-                         size_t& room, char* why, size_t whySize)
+// is large enough. room receives the size of the buffer. With lwobOnly a
+// file whose header is not an LWOB object's is refused before the rest of it
+// is read, so a stray large file costs one small read.
+static bool ReadFileInto(const char* fileName, bool reuse, bool lwobOnly, std::unique_ptr<uint8_t[]>& data,
+                         size_t& size, size_t& room, char* why, size_t whySize)
 {
     struct stat st;
     const int fd = OpenRegularFile(fileName, &st, why, whySize);
@@ -132,6 +141,17 @@ static bool ReadFileInto(const char* fileName, bool reuse, std::unique_ptr<uint8
         return false;
     }
     const size_t want = (size_t)st.st_size;
+    if (lwobOnly && want > 0) {
+        uint8_t head[12];
+        ssize_t n;
+        do n = pread(fd, head, sizeof head, 0);
+        while (n < 0 && errno == EINTR);
+        if (n < 0 || !IsLwobHeader(head, (size_t)n)) {
+            SayWhy(why, whySize, "%s", n < 0 ? strerror(errno) : "not an LWOB object");
+            close(fd);
+            return false;
+        }
+    }
     if (reuse) {
         data = TakeBlock(TheSpares().file, want, room);
     } else {
@@ -243,6 +263,36 @@ static const uint8_t* CopyQuadRun(const uint8_t* p, const uint8_t* end, LwobPoly
     return p;
 }
 
+// Whether a chunk that the end of the file cuts may hold what the object
+// needs: it is a PNTS, POLS or SRFS chunk, or its identifier, itself cut,
+// begins like one of them that the chunks before did not hold.
+static bool CutChunkNeeded(const uint8_t* at, size_t left, const std::vector<LwobChunk>& before)
+{
+    const size_t known = std::min<size_t>(left, 4);
+    for (const char* id : {"PNTS", "POLS", "SRFS"}) {
+        if (memcmp(at, id, known) != 0) continue;
+        if (known == 4) return true;
+        bool given = false;
+        for (const LwobChunk& chunk : before) given |= memcmp(chunk.id, id, 4) == 0;
+        if (!given) return true;
+    }
+    return false;
+}
+
+// The index of the first of words native floats that is an infinity or a NaN
+// (all exponent bits set), or words when there is none. Only a damaged file,
+// which the swap found, pays for this search.
+static size_t FirstNonFiniteWord(const uint8_t* at, size_t words)
+{
+    size_t i = 0;
+    for (; i < words; i++) {
+        uint32_t w;
+        memcpy(&w, at + 4 * i, 4);
+        if ((w & 0x7f800000) == 0x7f800000) break;
+    }
+    return i;
+}
+
 LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySize)
 {
     SayWhy(why, whySize, "%s", "");
@@ -254,7 +304,7 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
         SayWhy(why, whySize, "file too large (%zu bytes)", size);
         return nullptr;
     }
-    if (size < 12 || memcmp(data + 8, "LWOB", 4) != 0) {
+    if (!IsLwobHeader(data, size)) {
         SayWhy(why, whySize, "not an LWOB object");
         return nullptr;
     }
@@ -266,8 +316,9 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
     object->fileSize = 0;
 
     // Index the chunks. The walk ends at the FORM's declared size, or earlier
-    // where the file ends; a chunk whose data runs past the end of the file is
-    // refused rather than read short.
+    // where the file ends: a file cut inside a chunk the object does not need
+    // (a trailing pad, an unknown chunk) still reads, one cut inside PNTS,
+    // POLS or SRFS is refused rather than read short.
     const uint64_t formEnd = 8 + (uint64_t)BigU32(data + 4);
     const LwobChunk* pnts = nullptr;
     const LwobChunk* pols = nullptr;
@@ -275,25 +326,26 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
     std::vector<size_t> surfChunks;
     uint64_t pos = 12;
     while (pos < formEnd && pos < size) {
-        if (size - pos < 8) {
-            SayWhy(why, whySize, "file ends inside a chunk header");
+        const size_t left = size - pos;
+        if (left < 8 || BigU32(data + pos + 4) > left - 8) {
+            if (!CutChunkNeeded(data + pos, left, object->chunks)) break;
+            if (left < 4) SayWhy(why, whySize, "file ends inside a chunk header");
+            else SayWhy(why, whySize, "file ends inside the %.4s chunk", (const char*)(data + pos));
             return nullptr;
         }
         LwobChunk chunk;
         PrintableId(data + pos, chunk.id);
         chunk.size = BigU32(data + pos + 4);
         chunk.dataPosition = (uint32_t)(pos + 8);
-        if (chunk.size > size - pos - 8) {
-            SayWhy(why, whySize, "file ends inside the %s chunk", chunk.id);
-            return nullptr;
-        }
         object->chunks.push_back(chunk);
         pos += 8 + (uint64_t)chunk.size;
     }
-    // A later chunk of the same kind replaces an earlier one.
+    // The first PNTS chunk holds the points: it is the one the template
+    // writer replaces, so a written file reads back with its new points. A
+    // later POLS or SRFS replaces an earlier one.
     for (size_t i = 0; i < object->chunks.size(); i++) {
         const LwobChunk& chunk = object->chunks[i];
-        if (!memcmp(chunk.id, "PNTS", 4)) pnts = &chunk;
+        if (!memcmp(chunk.id, "PNTS", 4)) pnts = pnts ? pnts : &chunk;
         else if (!memcmp(chunk.id, "POLS", 4)) pols = &chunk;
         else if (!memcmp(chunk.id, "SRFS", 4)) srfs = &chunk;
         else if (!memcmp(chunk.id, "SURF", 4)) surfChunks.push_back(i);
@@ -331,7 +383,12 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
     if (pnts) {
         object->pointCount = (int32_t)pointCount;
         object->points = reinterpret_cast<Vec3f*>(block + pointsAt);
-        SwapWordBytes(data + pnts->dataPosition, block + pointsAt, 3 * (size_t)pointCount);
+        // An infinity or a NaN would make every frame and every normal NaN.
+        if (!SwapFloatsAllFinite(data + pnts->dataPosition, block + pointsAt, 3 * (size_t)pointCount)) {
+            const size_t bad = FirstNonFiniteWord(block + pointsAt, 3 * (size_t)pointCount);
+            SayWhy(why, whySize, "point %zu is not a finite number", bad / 3);
+            return nullptr;
+        }
     }
 
     // Polygons, in one pass that checks every count and index as it copies.
@@ -468,7 +525,7 @@ static LwobObject* LoadFile(const char* fileName, bool keepBytes)
 {
     std::unique_ptr<uint8_t[]> data;
     size_t size = 0, room = 0;
-    if (!ReadFileInto(fileName, true, data, size, room, objectLoadError, sizeof objectLoadError))
+    if (!ReadFileInto(fileName, true, true, data, size, room, objectLoadError, sizeof objectLoadError))
         return nullptr;
     LwobObject* object = LwobParse(data.get(), size, objectLoadError, sizeof objectLoadError);
     if (object && keepBytes) {

@@ -3,7 +3,10 @@
 //
 // Load reads the whole file into memory once and parses it through a bounded
 // cursor: every count and size is checked against the bytes left in its chunk
-// and in the file, so a short or lying file is refused, never read past.
+// and in the file, so a short or lying file is refused, never read past. A
+// file cut after the chunks it needs still reads; a point coordinate that is
+// an infinity or a NaN is refused. Of two PNTS chunks the first holds the
+// points (the one the template writer replaces).
 // When Load returns no object, objectLoadError says why ("not an LWOB
 // object", "file ends inside the POLS chunk", or the system's text for a file
 // that cannot be opened) so that callers can show "Can't read %s: %s".

@@ -134,20 +134,20 @@ bool LoadPoseFile(const char* fileName, int32_t* filePoints, char* why, size_t w
     return LoadPoseInto(fileName, DisplaySlot(), filePoints, why, whySize) >= 0;
 }
 
-void PoseSetStem(const char* fileName, char* stem, size_t size)
+void PoseSetStem(const char* fileName, char* stem, size_t size, StemUse use)
 {
     if (size == 0) return;
     const char* slash = strrchr(fileName, '/');
     const char* own = slash ? slash + 1 : fileName;
     while (*own == '.') own++;   // ".face.0001.lwo" has the stem ".face"
-    const size_t cut = (size_t)(own - fileName) + strcspn(own, ".\n\t");
+    const size_t cut = (size_t)(own - fileName) + strcspn(own, use == StemForReading ? "." : ".\n\t");
     snprintf(stem, size, "%.*s", (int)std::min(cut, size - 1), fileName);
 }
 
 std::vector<std::string> PoseSetFileNames(const char* fileName)
 {
     std::string stem(strlen(fileName) + 1, '\0');
-    PoseSetStem(fileName, stem.data(), stem.size());
+    PoseSetStem(fileName, stem.data(), stem.size(), StemForReading);
     stem.resize(strlen(stem.c_str()));
     std::vector<std::string> names;
     char number[16];
@@ -163,7 +163,7 @@ int32_t LoadPoseSet(const char* fileName, PoseSetReport* report)
     if (report) *report = PoseSetReport{0, PoseSetSize, 0};
     if (vertexCount <= 0) return 0;
     std::string stem(strlen(fileName) + 1, '\0');
-    PoseSetStem(fileName, stem.data(), stem.size());
+    PoseSetStem(fileName, stem.data(), stem.size(), StemForReading);
     stem.resize(strlen(stem.c_str()));
     std::vector<char> name(stem.size() + 16);
     int32_t read = 0, missing = 0, otherSize = 0;

@@ -55,10 +55,12 @@ int32_t LoadPoseSet(const char* fileName, PoseSetReport* report = nullptr);
 // first was not ("No model loaded: no poses saved" before any model).
 int32_t SavePoseSet(const char* fileName, char* why, size_t whySize);
 
-// The pose-set stem of a chosen name: the name up to the first ".", newline
-// or tab of the file's own name (a folder name never cuts it; leading dots of
-// the file name are part of the stem).
-void PoseSetStem(const char* fileName, char* stem, size_t size);
+// The pose-set stem of a chosen name: the name up to the first "." of the
+// file's own name (a folder name never cuts it; leading dots of the file name
+// are part of the stem). Names to write to are cut at a newline or tab too;
+// names to read from are not, so a set whose stem holds one can be read.
+enum StemUse { StemForWriting, StemForReading };
+void PoseSetStem(const char* fileName, char* stem, size_t size, StemUse use = StemForWriting);
 
 // The 50 file names (stem.0001.lwo .. stem.0050.lwo) of the pose set a
 // chosen name stands for.

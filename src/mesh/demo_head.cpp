@@ -245,6 +245,8 @@ void BuildSkinAndMouth(MeshBuilder& b)
         if (j < L.mouthRing - 3 || j > L.mouthRing + 2) return SurfSkin;
         const Vec3f a = b.mesh.points[at(j, i)], c = b.mesh.points[at(j + 1, i + 1)];
         const float x = (a.x + c.x) / 2, dy = (a.y + c.y) / 2 - L.mouthY;
+        // The back of the head has the same x and y as the mouth.
+        if (a.z + c.z <= 0.0f) return SurfSkin;
         const float taper = 1.0f - (x / (MouthHalfWidth * 1.12f)) * (x / (MouthHalfWidth * 1.12f));
         if (taper <= 0.0f) return SurfSkin;
         return dy < 0.07f * std::sqrt(taper) && dy > -0.065f * std::sqrt(taper) ? SurfLips : SurfSkin;

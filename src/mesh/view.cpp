@@ -431,14 +431,6 @@ void ZoomExtentsCommand()
     DrawViewTwice();
 }
 
-void ZoomSelectCommand()
-{
-    InputTable[InputZoomSelected] = 1;
-    ZoomToFit(1);
-    DrawViewTwice();
-    InputTable[InputZoomSelected] = 0;
-}
-
 void ZoomSelectKey()
 {
     InputTable[InputZoomSelected] = 1;
@@ -447,20 +439,36 @@ void ZoomSelectKey()
     DrawViewTwice();
 }
 
+void ZoomSelectCommand() { ZoomSelectKey(); }
+
 // ---------------------------------------------------------------------------
 // Surface panel: a row of three squares per surface (editable, locked,
-// hidden) at the left edge, above the menu column.
+// hidden) at the left edge, above the menu titles.
 
 enum { SurfaceButtonSize = 18, SurfaceRowTop = 930, SurfaceRowPitch = 20 };
 
+// Whether the squares of row s would cover a menu title (they may lie over
+// the column's background above the first title).
+static bool SurfaceRowCoversATitle(int s)
+{
+    int x0, y0, x1, y1;
+    SurfaceButtonRect(s, 0, &x0, &y0);
+    SurfaceButtonRect(s, 2, &x1, &y1);
+    x1 += SurfaceButtonSize;
+    y1 += SurfaceButtonSize;
+    for (int m = 0; m < MenuBar.menuCount; m++) {
+        const MenuRect r = MenuTitleRect(m);
+        if (x0 <= r.x1 && r.x0 <= x1 && y0 <= r.y1 && r.y0 <= y1)
+            return true;
+    }
+    return y0 < 0;
+}
+
 int SurfacePanelRows()
 {
-    // Rows run downward from y 930; a row that would reach into the menu
-    // column below is not offered (it would cover the menu titles).
-    const int columnTop = MenuBar.originY + MenuBar.runningPosition;
+    // Rows run downward from y 930, as long as they cover no menu title.
     int rows = 0;
-    while (rows < surfaceCount && rows < MaxGroups &&
-           SurfaceRowTop - SurfaceRowPitch * rows > columnTop + 2)
+    while (rows < surfaceCount && rows < MaxGroups && !SurfaceRowCoversATitle(rows))
         rows++;
     return rows;
 }

@@ -31,7 +31,7 @@ void ZoomExtentsCommand();
 void ToggleSolidKey();
 void ZoomSelectKey();
 
-// The surface panel's geometry: rows offered (those above the menu column)
-// and the lower-left corner of surface s's button for state k.
+// The surface panel's geometry: rows offered (those whose squares cover no
+// menu title) and the lower-left corner of surface s's button for state k.
 int SurfacePanelRows();
 void SurfaceButtonRect(int s, int k, int* x0, int* y0);

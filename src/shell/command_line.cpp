@@ -20,8 +20,20 @@ void PrintUsage(FILE* out)
             "                              write NAME.NNNN.lwo for every frame of the range\n"
             "  tavrin demo DIR             write the demo head, its 50 poses and a scene into DIR\n"
             "  tavrin --help               this text\n"
-            "  tavrin --version            the program's name and version\n",
+            "  tavrin --version            the program's name and version\n"
+            "\n"
+            "A file name that begins with \"-\" goes after \"--\": tavrin info -- -head.lwo\n",
             TavrinTitle);
+}
+
+ArgumentKind KindOfArgument(const char* argument, bool* optionsEnded)
+{
+    if (*optionsEnded) return ArgumentOperand;
+    if (!strcmp(argument, "--")) {
+        *optionsEnded = true;
+        return ArgumentEndOfOptions;
+    }
+    return argument[0] == '-' && argument[1] != 0 ? ArgumentOption : ArgumentOperand;
 }
 
 int RunCommandLine(int argc, char** argv)

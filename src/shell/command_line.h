@@ -13,3 +13,9 @@ int RunExportCommand(int argc, char** argv);
 int RunDemoCommand(int argc, char** argv);
 
 void PrintUsage(FILE* out);
+
+// How a subcommand reads one of its arguments: "--" ends the options (it is
+// itself no operand), so that a file whose name begins with "-" can be named;
+// after it every argument is an operand. "-" alone is an operand.
+enum ArgumentKind { ArgumentOption, ArgumentOperand, ArgumentEndOfOptions };
+ArgumentKind KindOfArgument(const char* argument, bool* optionsEnded);

@@ -102,8 +102,15 @@ void GetModelCommand()
     char name[DialogNameSize];
     RunFileDialog(openModelDialog, name, sizeof name);
     // Also without a file: the edge list is rebuilt and the window repainted.
-    if (GetModelChosen(name))
+    if (GetModelChosen(name)) {
         ThumbnailsStale = 1;
+        // Said last, so the load's own messages do not hide it; a reason
+        // why something failed matters more and stays.
+        const int rows = SurfacePanelRows();
+        if (surfaceCount > rows && strncmp(statusText, "Can't", 5) != 0)
+            ShowStatusNow("This model has %d surfaces; the surface panel has room for the first %d", surfaceCount,
+                          rows);
+    }
     FullRedraw();
     ShowRefusal();
     getModelState = 0;

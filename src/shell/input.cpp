@@ -60,6 +60,9 @@ void ModeTick()
         StripRowClick();
     // 7. Both buttons held: circle selection, from any mode.
     if (InputQuery(InputBothButtons) == 1 && AppMode != ModeSelectCircle) {
+        // A circle selection may interrupt TEST MODE; its lamp goes out with it.
+        if (AppMode == ModeTest)
+            InputTable[InputTestState] = 0;
         BeginCircleSelect();
         AppMode = ModeSelectCircle;
     }
@@ -162,17 +165,7 @@ void KeyDownMessage(int code)
         EvaluateFrame(FrameRange.currentFrame);
         RepaintPanels();
     } else if (code == KeySpace) {
-        InputTable[InputZoomSelected] = 1;
-        ZoomToFit(1);
-        InputTable[InputZoomSelected] = 0;
-        // With the view's own swap, two draws leave the new framing in both buffers.
-        int32_t suppressed = suppressViewSwap;
-        suppressViewSwap = 0;
-        for (int i = 0; i < 2; i++) {
-            SetupView();
-            DrawView();
-        }
-        suppressViewSwap = suppressed;
+        ZoomSelectKey();
     } else if (code == KeyRight) {
         if (AppMode == ModeIdle)
             StepForward();
@@ -180,10 +173,14 @@ void KeyDownMessage(int code)
         if (AppMode == ModeIdle)
             StepBackward();
     } else if (code == KeyT) {
-        // Pressed in any mode the TEST button shows pressed from the next layout on.
-        InputTable[InputTestState] = 1;
-        if (AppMode == ModeIdle)
+        // The TEST lamp shows TEST MODE: a T that does not start it (outside
+        // ModeIdle, or while the mode cannot start) leaves the lamp dark.
+        if (AppMode == ModeIdle) {
+            InputTable[InputTestState] = 1;
             StartTestMode();
+        }
+        if (AppMode != ModeTest)
+            InputTable[InputTestState] = 0;
     } else if (code == KeyC) {
         ClearCurrentChannel();
         RedrawGroupBarsBothBuffers();
@@ -210,12 +207,8 @@ void KeyDownMessage(int code)
             TestTick();
         }
     } else if (code == KeyM) {
-        if (AppMode == ModeIdle) {
-            solidPreference = solidPreference == 1 ? 0 : 1;
-            solidView = solidPreference;
-            SetupView();
-            DrawView();
-        }
+        if (AppMode == ModeIdle)
+            ToggleSolidKey();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "anim/channels.h"
@@ -63,11 +64,17 @@ void StartUp()
     DrawToBack();
     DrawButtonPanel();
     ThumbnailsStale = 1;
+    // The first paint shows it: a first start is an empty view otherwise.
+    snprintf(statusText, StatusTextSize, "%s",
+             "No model loaded: GET then Model opens a head; tavrin --demo starts with a demo head");
 }
 
 [[noreturn]] void QuitNow()
 {
-    // Nothing is saved and no question is asked: the process ends here.
+    // Nothing is saved and no question is asked: the process ends here. What
+    // was printed still goes out: _Exit does not flush, and a standard output
+    // that is a file or a pipe holds its lines until it is flushed.
+    fflush(nullptr);
     std::_Exit(1);
 }
 
@@ -85,11 +92,17 @@ static void ToggleSolidItem() { ToggleSolidCommand(); menuSharedState = 0; }
 static void ZoomSelectItem() { ZoomSelectCommand(); menuSharedState = 0; }
 static void ZoomExtentsItem() { ZoomExtentsCommand(); menuSharedState = 0; }
 
-static void ClearPhonemesItem() { ClearPhonemes(); menuSharedState = 0; }
+static void ClearPhonemesItem()
+{
+    ClearPhonemes();
+    ShowStatusNow("phonemes cleared");
+    menuSharedState = 0;
+}
 
 static void ClearPerformancesItem()
 {
     ClearCurrentChannel();
+    ShowStatusNow("performance of %s cleared", GroupNames[CurrentChannel]);
     // Both buffers show the channel's bar switched off.
     DrawGroupBars();
     SwapFrame();

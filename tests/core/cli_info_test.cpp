@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "run_tavrin.h"
+
+#include "core/lwob_bytes.h"
 
 namespace {
 
@@ -101,6 +104,85 @@ TEST(InfoCommand, UsageErrorsExitTwo)
     run = RunTavrin({"--help"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.out.find("tavrin info FILE.lwo [--json]"), std::string::npos);
+}
+
+// Names come from the file: control characters must reach the terminal
+// escaped, in the text and in the JSON, and the JSON must stay valid.
+TEST(InfoCommand, SurfaceNamesShowControlCharactersEscaped)
+{
+    const struct {
+        std::string name, text, json;
+    } cases[] = {
+        {"\x1b]0;owned\x07", "\"\\x1b]0;owned\\x07\"", "\"\\u001b]0;owned\\u0007\""},
+        {"\x1b[2J\x1b[H", "\"\\x1b[2J\\x1b[H\"", "\"\\u001b[2J\\u001b[H\""},
+        {"a\tb\nc\x7f", "\"a\\x09b\\x0ac\\x7f\"", "\"a\\u0009b\\u000ac\\u007f\""},
+        {"back\\slash \"q\"", "\"back\\\\slash \\\"q\\\"\"", "\"back\\\\slash \\\"q\\\"\""},
+        {"caf\xc3\xa9 \xe2\x82\xac", "\"caf\xc3\xa9 \xe2\x82\xac\"", "\"caf\xc3\xa9 \xe2\x82\xac\""},
+        {"\xc2\x9b" "2J", "\"\\xc2\\x9b2J\"", "\"\\u009b2J\""},   // C1 control in UTF-8
+        {"\x9b" "2J", "\"\\x9b2J\"", "\"\\u009b2J\""},              // the same, one raw byte
+        {"\xed\xa0\x80", "\"\\xed\\xa0\\x80\"", "\"\\u00ed\\u00a0\\u0080\""},  // a surrogate is no UTF-8
+    };
+    const std::string folder = MakeTempFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/names.lwo";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(WriteBytes(path, Form({Chunk("SRFS", Names({c.name}))})));
+        TavrinResult run = RunTavrin({"info", path});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("\n  " + c.text + " (no SURF chunk)\n"), std::string::npos) << run.out;
+        run = RunTavrin({"info", "--json", path});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("\"surfaces\": [" + c.json + "]"), std::string::npos) << run.out;
+        // No C0 control but the line ends, no DEL (the C1 forms are above).
+        for (const std::string& out : {RunTavrin({"info", path}).out, run.out})
+            for (char b : out) EXPECT_TRUE(((unsigned char)b >= 0x20 || b == '\n') && b != 0x7f) << out;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// "--" ends the options, so a file whose name begins with "-" can be named.
+TEST(InfoCommand, DoubleDashEndsTheOptions)
+{
+    const std::string folder = MakeTempFolder();
+    ASSERT_FALSE(folder.empty());
+    ASSERT_TRUE(WriteBytes(folder + "/-dash.lwo", Form({Chunk("PNTS", Points({{1, 2, 3}}))})));
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        const char* out;   // a part of the output
+    } cases[] = {
+        {{"info", "--", "-dash.lwo"}, 0, "-dash.lwo: LWOB object\n"},
+        {{"info", "--json", "--", "-dash.lwo"}, 0, "\"points\": 1,"},
+        {{"info", "--", "--json"}, 1, ""},                 // a file named --json, which is not there
+        {{"info", "--", "-dash.lwo", "--json"}, 2, ""},    // a second file after --, not an option
+        {{"info", "-dash.lwo"}, 2, ""},
+        {{"info", "--"}, 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const TavrinResult run = RunTavrin(c.arguments, {.folder = folder});
+        EXPECT_EQ(run.exitCode, c.status) << run.err;
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    }
+    EXPECT_EQ(RunTavrin({"info", "--", "--json"}, {.folder = folder}).err,
+              "tavrin: can't read --json: No such file or directory\n");
+    std::filesystem::remove_all(folder);
+}
+
+// Of two PNTS chunks the first holds the points, as the template writer sees it.
+TEST(InfoCommand, TheFirstOfTwoPntsChunksIsDescribed)
+{
+    const std::string folder = MakeTempFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/two.lwo";
+    ASSERT_TRUE(WriteBytes(path, Form({Chunk("PNTS", Points({{0, 0, 0}, {1, 2, 3}, {-1, 0, 0}})),
+                                       Chunk("POLS", Polygon({0, 1, 2}, 1)), Chunk("PNTS", Points({{7, 7, 7}}))})));
+    const TavrinResult run = RunTavrin({"info", "--json", path});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\"points\": 3, \"polygons\": 1,"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"bounds\": [[-1, 0, 0], [1, 2, 3]]"), std::string::npos) << run.out;
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

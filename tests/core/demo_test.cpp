@@ -15,8 +15,14 @@
 #include <vector>
 
 #include "anim/pose_table.h"
+#include "base/status.h"
+#include "formats/model_commands.h"
 #include "mesh/demo_head.h"
 #include "run_tavrin.h"
+#include "base/reasons.h"
+#include "formats/lwob_writer.h"
+#include "mesh/mesh_store.h"
+#include "mesh/view_math.h"
 
 namespace {
 
@@ -121,6 +127,68 @@ TEST_F(DemoHead, MouthShapesFitTheirLabels)
         EXPECT_GT(most, 0.02f) << p;
         for (int q = 1; q < p; q++) EXPECT_NE(memcmp(all[p].data(), all[q].data(), all[p].size() * sizeof(Vec3f)), 0) << p << " " << q;
     }
+}
+
+// The lips are on the face: every Lips polygon lies on the side the eyes
+// look out of, whatever the axis the head faces along.
+TEST_F(DemoHead, LipsAreOnTheFaceOnly)
+{
+    auto surfaceNumber = [&](const char* name) {
+        for (size_t s = 0; s < mesh.surfaces.size(); s++)
+            if (!strcmp(mesh.surfaces[s].name, name)) return (int)s + 1;
+        return 0;
+    };
+    auto centroid = [&](size_t f) {
+        Vec3f sum{0, 0, 0};
+        const int s = mesh.polygonStart[f], e = mesh.polygonStart[f + 1];
+        for (int k = s; k < e; k++) {
+            const Vec3f& p = mesh.points[mesh.polygonIndices[k]];
+            sum = {sum.x + p.x, sum.y + p.y, sum.z + p.z};
+        }
+        return Vec3f{sum.x / (e - s), sum.y / (e - s), sum.z / (e - s)};
+    };
+    const int eyes = surfaceNumber("Eyes"), lips = surfaceNumber("Lips");
+    ASSERT_GT(eyes, 0);
+    ASSERT_GT(lips, 0);
+    float eyeZ = 0;
+    for (size_t f = 0; f + 1 < mesh.polygonStart.size(); f++)
+        if (mesh.polygonSurface[f] == eyes) eyeZ += centroid(f).z;
+    const float front = eyeZ > 0 ? 1.0f : -1.0f;
+    int lipFaces = 0;
+    for (size_t f = 0; f + 1 < mesh.polygonStart.size(); f++) {
+        if (mesh.polygonSurface[f] != lips) continue;
+        lipFaces++;
+        EXPECT_GT(centroid(f).z * front, 0.5f) << "Lips polygon " << f << " is not on the face";
+    }
+    EXPECT_GT(lipFaces, 0);
+
+    // Zoom extents with the skin hidden frames the features of the face, with
+    // only the lips shown it frames the mouth.
+    char folder[] = "/tmp/tavrin-demo-lips-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    statusQuiet = 1;
+    const std::string model = std::string(folder) + "/head.lwo";
+    const std::vector<uint8_t> bytes = FormatLwobObject(mesh);
+    FILE* f = fopen(model.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    fclose(f);
+    vertexCount = 0;
+    char why[ReasonSize];
+    ASSERT_EQ(LoadModel(model.c_str(), nullptr, why, sizeof why), ModelBaseLoaded) << why;
+    for (int32_t& state : surfaceState) state = SurfaceEditable;
+    surfaceState[surfaceNumber("Skin") - 1] = SurfaceHidden;
+    Vec3f lo, hi;
+    ASSERT_GT(CountedBox(0, &lo, &hi), 0);
+    EXPECT_GT(std::min(lo.z * front, hi.z * front), 0.3f) << "the box reaches from " << lo.z << " to " << hi.z;
+    for (int32_t& state : surfaceState) state = SurfaceHidden;
+    surfaceState[lips - 1] = SurfaceEditable;
+    ASSERT_GT(CountedBox(0, &lo, &hi), 0);
+    EXPECT_LT(hi.x - lo.x, 0.5f);
+    EXPECT_LT(hi.y - lo.y, 0.2f);
+    EXPECT_LT(hi.z - lo.z, 0.2f);
+    for (int32_t& state : surfaceState) state = SurfaceEditable;
+    std::filesystem::remove_all(folder);
 }
 
 TEST(DemoFiles, LoadBackThroughInfoAndExport)

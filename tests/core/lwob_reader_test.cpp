@@ -1,14 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/lwob_bytes.h"
+#include "base/reasons.h"
 #include "formats/lwob_reader.h"
+#include "formats/template_writer.h"
 
 namespace {
+
+uint32_t BigU32Of(const Bytes& b, size_t at)
+{
+    return (uint32_t)b[at] << 24 | (uint32_t)b[at + 1] << 16 | (uint32_t)b[at + 2] << 8 | b[at + 3];
+}
 
 const std::string Shared = std::string(TAVRIN_SHARED_FIXTURES) + "/lwob/";
 const std::string Own = std::string(TAVRIN_TEST_FIXTURES) + "/lwob/";
@@ -139,7 +152,13 @@ TEST(LwobReader, BadFilesAreRefusedWithTheirReason)
         {"short head", Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'L', 'W'}, "not an LWOB object"},
         {"chunk past the end", Form({Chunk("PNTS", square), Bytes{'P', 'O', 'L', 'S', 0, 0, 1, 0, 0, 3}}),
          "file ends inside the POLS chunk"},
-        {"half a chunk header", Form({Chunk("PNTS", square), Bytes{'P', 'O'}}), "file ends inside a chunk header"},
+        {"two bytes of a POLS header", Form({Chunk("PNTS", square), Bytes{'P', 'O'}}), "file ends inside a chunk header"},
+        {"half a POLS header", Form({Chunk("PNTS", square), Bytes{'P', 'O', 'L', 'S', 0, 0}}),
+         "file ends inside the POLS chunk"},
+        {"PNTS cut", Form({Bytes{'P', 'N', 'T', 'S', 0, 0, 0, 36} + Points({{0, 0, 0}})}),
+         "file ends inside the PNTS chunk"},
+        {"SRFS cut", Form({Chunk("PNTS", square), Bytes{'S', 'R', 'F', 'S', 0, 0, 0, 6, 'S', 'k'}}),
+         "file ends inside the SRFS chunk"},
         {"polygon past POLS", Form({Chunk("PNTS", square), Chunk("POLS", Bytes{0, 4, 0, 0, 0, 1}),
                                     Chunk("SRFS", Names({"A"}))}),
          "polygon 1 runs past the end of the POLS chunk"},
@@ -206,12 +225,163 @@ TEST(LwobReader, ChunkWalkFollowsTheFormSizeAndMissingChunksGiveEmptyLists)
     EXPECT_EQ(object->points[0].y, 2.0f);
     LwobRelease(object);
 
-    // A later PNTS replaces an earlier one; unknown chunks are skipped.
-    bytes = Form({Chunk("PNTS", Points({{1, 2, 3}})), Chunk("CRAP", Bytes(6, 7)), Chunk("PNTS", Points({{4, 5, 6}, {7, 8, 9}}))});
+    // Unknown chunks are skipped.
+    bytes = Form({Chunk("CRAP", Bytes(6, 7)), Chunk("PNTS", Points({{4, 5, 6}, {7, 8, 9}}))});
     object = LwobParse(bytes.data(), bytes.size(), nullptr, 0);
     ASSERT_NE(object, nullptr);
     ASSERT_EQ(object->pointCount, 2);
     EXPECT_EQ(object->points[1].z, 9.0f);
+    LwobRelease(object);
+}
+
+// Of two PNTS chunks the first holds the points: the template writer
+// replaces that one, so what it writes must read back as the points written.
+TEST(LwobReader, TheFirstOfTwoPntsChunksHoldsThePoints)
+{
+    const std::vector<Vec3f> first = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, second = {{5, 5, 5}, {6, 6, 6}};
+    const Bytes bytes = Form({Chunk("SRFS", Names({"Skin"})), Chunk("PNTS", Points(first)),
+                              Chunk("POLS", Polygon({0, 1, 2}, 1)), Chunk("PNTS", Points(second))});
+    char why[200] = "";
+    LwobObject* object = LwobParse(bytes.data(), bytes.size(), why, sizeof why);
+    ASSERT_NE(object, nullptr) << why;
+    ASSERT_EQ(object->pointCount, 3);
+    EXPECT_EQ(object->points[1].x, 1.0f);
+    EXPECT_EQ(object->points[2].y, 1.0f);
+    LwobRelease(object);
+
+    const std::string folder = MakeTempFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string model = folder + "/two.lwo", frame = folder + "/frame.lwo";
+    ASSERT_TRUE(WriteBytes(model, bytes));
+    const Vec3f animated[3] = {{0.5f, 0, -1}, {1.5f, 0, -1}, {1.5f, 1, -1}};
+    char reason[ReasonSize];
+    ASSERT_EQ(WriteLwobFromTemplate(model.c_str(), frame.c_str(), 3, animated, reason, sizeof reason), 3) << reason;
+    object = objectLoader.Load(frame.c_str());
+    ASSERT_NE(object, nullptr) << objectLoadError;
+    ASSERT_EQ(object->pointCount, 3);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(object->points[i].x, animated[i].x) << "point " << i;
+        EXPECT_EQ(object->points[i].z, -1.0f) << "point " << i;
+    }
+    objectLoader.Release(object);
+    unlink(model.c_str());
+    unlink(frame.c_str());
+    rmdir(folder.c_str());
+}
+
+// A file that ends inside a chunk after the chunks the object needs reads as
+// far as it goes; a cut inside PNTS, POLS or SRFS is refused.
+TEST(LwobReader, AFileCutAfterItsPointsPolygonsAndNamesStillReads)
+{
+    const Bytes cone = ReadBytes(Shared + "java3d_redcone.lwo");
+    ASSERT_EQ(cone.size(), 890u);
+    // The FORM size covers what the file would hold if it were whole.
+    auto grown = [&](const Bytes& tail, uint32_t declared) {
+        Bytes b = cone + tail;
+        const uint32_t size = BigU32Of(cone, 4) + declared;
+        b[4] = (uint8_t)(size >> 24), b[5] = (uint8_t)(size >> 16), b[6] = (uint8_t)(size >> 8), b[7] = (uint8_t)size;
+        return b;
+    };
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"two bytes appended", grown({0, 0}, 2)},
+        {"an unknown chunk cut short", grown(Bytes{'C', 'R', 'A', 'P', 0, 0, 0, 100} + Bytes(10, 1), 108)},
+        {"half a chunk header", grown({'S', 'U', 'R'}, 8)},
+        {"a chunk header that begins like one already read", grown({'P', 'N'}, 8)},
+        {"a second SURF cut short", grown(Bytes{'S', 'U', 'R', 'F', 0, 0, 0, 50, 'r', 'e', 'd', 0}, 58)},
+    };
+    const std::string folder = MakeTempFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/cone.lwo";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteBytes(path, c.bytes));
+        LwobObject* object = objectLoader.Load(path.c_str());
+        ASSERT_NE(object, nullptr) << objectLoadError;
+        EXPECT_EQ(object->pointCount, 26);
+        EXPECT_EQ(object->polygonCount, 48);
+        ASSERT_EQ(object->surfaceCount, 1);
+        EXPECT_EQ(object->surfaces[0].bodySize, 50 - 4);   // its own whole SURF chunk
+        EXPECT_EQ(object->chunks.size(), 4u);
+        objectLoader.Release(object);
+    }
+    unlink(path.c_str());
+    rmdir(folder.c_str());
+
+    // Every cut of the cone: inside a chunk it needs (header or data) it is
+    // refused with that chunk's name, inside the SURF chunk it reads. A cut
+    // identifier that begins like a needed chunk not yet read ("P" after
+    // PNTS may be POLS) is refused too; "S" after SRFS is the SURF chunk.
+    const struct {
+        const char* id;
+        size_t from, to;   // the chunk's header and data, [from, to)
+    } needed[] = {{"SRFS", 12, 24}, {"PNTS", 24, 344}, {"POLS", 344, 832}};
+    for (size_t cut = 13; cut < cone.size(); cut++) {
+        const Bytes bytes(cone.begin(), cone.begin() + (long)cut);
+        char why[200] = "";
+        LwobObject* object = LwobParse(bytes.data(), bytes.size(), why, sizeof why);
+        std::string reason;
+        for (const auto& n : needed)
+            if (cut > n.from && cut < n.to)
+                reason = cut < n.from + 4 ? "file ends inside a chunk header"
+                                          : std::string("file ends inside the ") + n.id + " chunk";
+        if (!reason.empty()) {
+            EXPECT_EQ(object, nullptr) << "cut at " << cut;
+            EXPECT_EQ(why, reason) << "cut at " << cut;
+        } else {
+            EXPECT_NE(object, nullptr) << "cut at " << cut << ": " << why;
+        }
+        LwobRelease(object);
+    }
+}
+
+// The header is checked before the file is read: a large file of zeros is
+// refused without being brought into memory.
+TEST(LwobReader, ALargeFileOfZerosIsRefusedFromItsHeader)
+{
+    const std::string path = testing::TempDir() + "/tavrin-zeros-" + std::to_string(getpid()) + ".lwo";
+    const int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, (off_t)500 << 20), 0);   // sparse: no disk used
+    close(fd);
+    struct rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    EXPECT_EQ(objectLoader.Load(path.c_str()), nullptr);
+    EXPECT_STREQ(objectLoadError, "not an LWOB object");
+    getrusage(RUSAGE_SELF, &after);
+    unlink(path.c_str());
+    // ru_maxrss is in kilobytes; reading the file would add 500 MB.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);
+}
+
+// A coordinate that is an infinity or a NaN is refused with its point, in any
+// place of the points (the check runs several words at a time).
+TEST(LwobReader, NonFiniteCoordinatesAreRefusedWithTheirPoint)
+{
+    const int PointCount = 13;   // 39 words: runs of eight and a tail
+    std::vector<Vec3f> points;
+    for (int i = 0; i < PointCount; i++) points.push_back({(float)i, -2.5f * i, 1e30f});
+    const float Bad[] = {INFINITY, -INFINITY, NAN};
+    for (int word = 0; word < 3 * PointCount; word++)
+        for (float bad : Bad) {
+            std::vector<Vec3f> spoilt = points;
+            float* at = &spoilt[(size_t)word / 3].x + word % 3;
+            *at = bad;
+            const Bytes bytes = Form({Chunk("PNTS", Points(spoilt))});
+            char why[200] = "", reason[200];
+            snprintf(reason, sizeof reason, "point %d is not a finite number", word / 3);
+            EXPECT_EQ(LwobParse(bytes.data(), bytes.size(), why, sizeof why), nullptr) << "word " << word;
+            EXPECT_STREQ(why, reason) << "word " << word << " " << bad;
+        }
+    // The largest finite values and the smallest ones are points like any other.
+    points[4] = {FLT_MAX, -FLT_MAX, 1e-45f};
+    const Bytes bytes = Form({Chunk("PNTS", Points(points))});
+    char why[200] = "";
+    LwobObject* object = LwobParse(bytes.data(), bytes.size(), why, sizeof why);
+    ASSERT_NE(object, nullptr) << why;
+    EXPECT_EQ(object->points[4].y, -FLT_MAX);
     LwobRelease(object);
 }
 

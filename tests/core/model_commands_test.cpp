@@ -182,17 +182,42 @@ TEST_F(ModelCommands, SurfaceNumbersBeyondTheTablesGoToIndexZero)
 
 TEST_F(ModelCommands, PoseSetStemIsCutInTheFilesOwnName)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"faces.0017.lwo", "faces"},
-        {"/home/anna/takes.v2/face.0017.lwo", "/home/anna/takes.v2/face"},
-        {"takes.v2/noext", "takes.v2/noext"},
-        {"dir/.face.0001.lwo", "dir/.face"},
-        {"tab\there.lwo", "tab"},
+    const struct {
+        const char* name;
+        const char* writing;   // PUT Poses
+        const char* reading;   // GET Poses
+    } cases[] = {
+        {"faces.0017.lwo", "faces", "faces"},
+        {"/home/anna/takes.v2/face.0017.lwo", "/home/anna/takes.v2/face", "/home/anna/takes.v2/face"},
+        {"takes.v2/noext", "takes.v2/noext", "takes.v2/noext"},
+        {"dir/.face.0001.lwo", "dir/.face", "dir/.face"},
+        {"tab\there.lwo", "tab", "tab\there"},
+        {"d/two\nlines.0003.lwo", "d/two", "d/two\nlines"},
     };
-    for (const auto& [name, stem] : cases) {
+    for (const auto& c : cases) {
         char out[256];
-        PoseSetStem(name, out, sizeof out);
-        EXPECT_STREQ(out, stem) << name;
+        PoseSetStem(c.name, out, sizeof out, StemForWriting);
+        EXPECT_STREQ(out, c.writing) << c.name;
+        PoseSetStem(c.name, out, sizeof out, StemForReading);
+        EXPECT_STREQ(out, c.reading) << c.name;
+    }
+}
+
+// A set whose stem holds a tab or a newline is read whole: only "." cuts
+// the stem of a name to read from.
+TEST_F(ModelCommands, GetPosesReadsASetWhoseStemHoldsATabOrANewline)
+{
+    LoadBase((Own + "details.lwo").c_str());
+    for (const char* stem : {"tab\tset", "two\nlines"}) {
+        SCOPED_TRACE(stem);
+        for (int p = 1; p <= 50; p++) {
+            char name[64];
+            snprintf(name, sizeof name, "%s.%04d.lwo", stem, p);
+            Put(name, Shape(10.0f * p));
+        }
+        EXPECT_EQ(LoadPoseSet((folder + "/" + stem + ".0001.lwo").c_str()), 50);
+        EXPECT_STREQ(statusText, "totalverts - 5");
+        EXPECT_EQ(PoseSlot(7)[1].x, 71.0f);
     }
 }
 

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "anim/channels.h"
+#include "anim/phoneme_tracks.h"
 #include "core/lwob_bytes.h"
 #include "mesh/mesh_store.h"
 #include "mesh/view.h"
@@ -129,6 +131,40 @@ TEST_F(FileCommands, ModelSequenceWritesTheRangeAndEndsFilled)
     EXPECT_EQ(visibleOnlyEval, 0);
     EXPECT_GT(DrawnViewPixels(FrontBuffer), 1000);
     EXPECT_GT(DrawnViewPixels(BackBuffer), 1000);
+}
+
+// A command that has nothing to do, or that changes nothing on the screen,
+// says on the status line what it did; no earlier message is left standing.
+TEST_F(FileCommands, CommandsSayWhatTheyDidOrWhyNot)
+{
+    PhonemeTrack[0][12] = 35;
+    CurrentChannel = 2;
+    PerformanceChannels[2].enabled = 1;
+    const struct {
+        const char* menu;
+        const char* item;
+        std::string answer;   // the file dialog's, if the command asks
+        std::string said;
+    } cases[] = {
+        {"PUT", "Single Model", folder + "/one.lwo", "Can't save " + folder + "/one.lwo: no base model loaded"},
+        {"PUT", "Model sequence", folder + "/talk.lwo", "Can't save " + folder + "/talk.lwo: no base model loaded"},
+        {"EDIT", "clear phonemes", "", "phonemes cleared"},
+        {"EDIT", "clear performances", "", "performance of group2 cleared"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        ShowStatusNow("the message of an earlier command");
+        shownStatus.clear();
+        if (!c.answer.empty()) QueueDialogAnswer(c.answer.c_str());
+        Choose(c.menu, c.item);
+        EXPECT_EQ(std::string(statusText), c.said);
+        EXPECT_TRUE(Shown(c.said));
+    }
+    EXPECT_FALSE(FileExists(folder + "/talk.0001.lwo"));
+    EXPECT_FALSE(FileExists(folder + "/one.lwo"));
+    EXPECT_EQ(PhonemeTrack[0][12], NoKey);
+    EXPECT_EQ(PerformanceChannels[2].enabled, 0);
+    CurrentChannel = 0;
 }
 
 TEST_F(FileCommands, SingleModelIsWrittenUnderTheChosenName)

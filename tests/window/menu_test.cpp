@@ -125,15 +125,42 @@ TEST_F(MenuColumn, MomentaryItemsShowPressedOnlyWhileTheirCommandRuns)
     EXPECT_NE(std::string(statusText).find("not available"), std::string::npos);
 }
 
-TEST_F(MenuColumn, ExitReallyEndsWithStatusOne)
+// EXIT then Really ends at once with status 1, and what the program printed
+// before reaches a standard output that is a file (fully buffered).
+TEST_F(MenuColumn, ExitReallyEndsWithStatusOneKeepingWhatWasPrinted)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this test again from the start: it keeps the parent's name.
+    setenv("TAVRIN_TEST_STDOUT", (testing::TempDir() + "/tavrin-exit-stdout-" + std::to_string(getpid())).c_str(), 0);
+    const std::string printed = getenv("TAVRIN_TEST_STDOUT");
     EXPECT_EXIT(
         {
+            if (!freopen(getenv("TAVRIN_TEST_STDOUT"), "w", stdout)) exit(2);
+            // A scene read prints its range.
+            const std::string scene = std::string(getenv("TAVRIN_TEST_STDOUT")) + "-range";
+            FrameRange.startFrame = 5;
+            FrameRange.endFrame = 120;
+            QueueDialogAnswer(scene.c_str());
+            Choose("PUT", "Scene");
+            FrameRange.startFrame = 1;
+            FrameRange.endFrame = 9999;
+            QueueDialogAnswer((scene + ".scene").c_str());
+            Choose("GET", "Scene");
             Choose("EXIT", "Really");
             exit(0);
         },
         testing::ExitedWithCode(1), "");
+    unsetenv("TAVRIN_TEST_STDOUT");
+    std::string text;
+    if (FILE* f = fopen(printed.c_str(), "r")) {
+        char buffer[256];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+        fclose(f);
+    }
+    unlink(printed.c_str());
+    unlink((printed + "-range.scene").c_str());
+    EXPECT_NE(text.find("start=5\nend=120\n"), std::string::npos) << "printed: " << text;
 }
 
 }  // namespace

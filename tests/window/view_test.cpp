@@ -19,6 +19,23 @@ std::string WriteTwoSurfaceModel(const std::string& folder)
     return path;
 }
 
+// One triangle per surface, side by side, on surfaces "s1" .. "sN".
+std::string WriteManySurfaceModel(const std::string& folder, int surfaces)
+{
+    std::vector<Vec3f> points;
+    Bytes names, polygons;
+    for (int s = 0; s < surfaces; s++) {
+        names = names + Names({"s" + std::to_string(s + 1)});
+        for (Vec3f p : {Vec3f{0, 0, 0}, Vec3f{1, 0, 0}, Vec3f{0, 1, 0}}) points.push_back({p.x + 2 * s, p.y, p.z});
+        PutU16(polygons, 3);
+        for (int k = 0; k < 3; k++) PutU16(polygons, (uint32_t)(3 * s + k));
+        PutU16(polygons, (uint32_t)(s + 1));
+    }
+    const std::string path = folder + "/many" + std::to_string(surfaces) + ".lwo";
+    WriteBytes(path, Form({Chunk("SRFS", names), Chunk("PNTS", Points(points)), Chunk("POLS", polygons)}));
+    return path;
+}
+
 // Two unit squares side by side on one surface (x 0..1 and 2..3), wound to
 // face the viewer of the starting view.
 std::string WriteSideBySideModel(const std::string& folder)
@@ -121,6 +138,48 @@ TEST_F(View3D, HidingASurfaceRemovesItsFacesFromTheViewAndFromZoomExtents)
     // Zoom extents from the menu agrees.
     Choose("VIEW", "zoom extents");
     EXPECT_FLOAT_EQ(boundsMax.x, 1);
+}
+
+// Every row whose squares cover no menu title is offered: nine surfaces can
+// all be locked and hidden. A model with more surfaces than rows says so
+// when it is loaded.
+TEST_F(View3D, SurfacePanelOffersEveryRowAboveTheMenuTitles)
+{
+    GetModel(WriteManySurfaceModel(folder, 9));
+    ASSERT_EQ(surfaceCount, 9);
+    ASSERT_EQ(SurfacePanelRows(), 9);
+    EXPECT_EQ(std::string(statusText).find("surface panel"), std::string::npos) << statusText;
+    for (int s = 0; s < 9; s++)
+        for (int k : {SurfaceLocked, SurfaceHidden}) {
+            int x, y;
+            SurfaceButtonRect(s, k, &x, &y);
+            MoveTo(x + 9, y + 9);
+            Left(1);
+            Left(0);
+            EXPECT_EQ(surfaceState[s], k) << "surface " << s + 1;
+            EXPECT_EQ(std::string(statusText), "surface s" + std::to_string(s + 1) + ": " +
+                                                   (k == SurfaceLocked ? "locked" : "hidden"));
+        }
+    EXPECT_EQ(ReadOverlay(FrontBuffer, 12 + 40, 930 - 20 * 8 + 9).r, 230) << "the last row's hidden square shows pressed";
+    // The rows end just above the first title: the next one would cover it.
+    auto covers = [](int s) {
+        int x0, y0, x1, y1;
+        SurfaceButtonRect(s, 0, &x0, &y0);
+        SurfaceButtonRect(s, 2, &x1, &y1);
+        for (int m = 0; m < MenuBar.menuCount; m++) {
+            const MenuRect r = MenuTitleRect(m);
+            if (x0 <= r.x1 && r.x0 <= x1 + 18 && y0 <= r.y1 && r.y0 <= y1 + 18) return true;
+        }
+        return false;
+    };
+    for (int s = 0; s < 9; s++) EXPECT_FALSE(covers(s)) << "row " << s;
+    EXPECT_TRUE(covers(9));
+    for (int& state : surfaceState) state = SurfaceEditable;
+
+    GetModel(WriteManySurfaceModel(folder, 12));
+    ASSERT_EQ(surfaceCount, 12);
+    EXPECT_EQ(SurfacePanelRows(), 9);
+    EXPECT_EQ(std::string(statusText), "This model has 12 surfaces; the surface panel has room for the first 9");
 }
 
 TEST_F(View3D, LockedSurfaceIsTealInTheWireframe)

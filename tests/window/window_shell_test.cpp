@@ -65,6 +65,14 @@ TEST_F(WindowTest, ShowStatusNowPaintsTheStatusBoxInBothBuffers)
         EXPECT_EQ(CountColour(b, 475, 54, 1270, 114, Rgb{80, 80, 128}), inside);
 }
 
+// A first start with no model tells a new user how to begin.
+TEST_F(WindowTest, AFirstStartSaysHowToBegin)
+{
+    EXPECT_STREQ(statusText, "No model loaded: GET then Model opens a head; tavrin --demo starts with a demo head");
+    for (Buffer b : {FrontBuffer, BackBuffer})
+        EXPECT_GT(CountColour(b, 470, 49, 1275, 119, Rgb{255, 255, 0}), 300) << "the line is shown in both buffers";
+}
+
 TEST_F(WindowTest, StatusTextLongerThanTheLineIsCut)
 {
     std::string longText(400, 'W');
@@ -288,16 +296,34 @@ TEST_F(WindowTest, EscLeavesThePreviewAndFreesIt)
     AppMode = ModeIdle;
 }
 
-TEST_F(WindowTest, TPressedOutsideIdleOnlyLightsTheTestButton)
+// The TEST lamp is lit only in TEST MODE: a T that does not start it, in
+// any mode, leaves the lamp dark, and a circle selection that interrupts
+// TEST MODE puts it out.
+TEST_F(WindowTest, TheTestLampIsNeverLitOutsideTestMode)
 {
-    AppMode = ModeWaitRelease;
-    Key(UsbT, 1);
-    EXPECT_EQ(InputTable[InputTestState], 1);
-    EXPECT_EQ(AppMode, ModeWaitRelease);
-    Key(UsbT, 0);
-    LayoutButtonPanel();
-    EXPECT_EQ(ButtonPanel.records[PanelTest].state, 1);
-    InputTable[InputTestState] = 0;
+    for (int32_t mode : {ModeIdle, ModeWaitRelease, ModePlayForward, ModeRotateView, ModeDeform}) {
+        SCOPED_TRACE(mode);
+        AppMode = mode;
+        Key(UsbT, 1);
+        if (AppMode != ModeTest) {
+            EXPECT_EQ(InputTable[InputTestState], 0);
+            LayoutButtonPanel();
+            EXPECT_EQ(ButtonPanel.records[PanelTest].state, 0);
+        }
+        Key(UsbT, 0);
+        EXPECT_NE(AppMode, ModeTest);
+        EXPECT_EQ(InputTable[InputTestState], 0);
+        AppMode = ModeIdle;
+    }
+    AppMode = ModeTest;
+    InputTable[InputTestState] = 1;
+    MoveToPixel(400, 300);
+    Button(0, 1);
+    Button(1, 1);
+    EXPECT_EQ(AppMode, ModeSelectCircle);
+    EXPECT_EQ(InputTable[InputTestState], 0);
+    Button(1, 0);
+    Button(0, 0);
     AppMode = ModeIdle;
 }
 
