@@ -66,7 +66,7 @@ void StartUp()
     ThumbnailsStale = 1;
     // The first paint shows it: a first start is an empty view otherwise.
     snprintf(statusText, StatusTextSize, "%s",
-             "No model loaded: GET then Model opens a head; tavrin --demo starts with a demo head");
+             "No model yet: GET > Model opens a head, tavrin --demo a demo");
 }
 
 [[noreturn]] void QuitNow()

@@ -68,9 +68,10 @@ TEST_F(WindowTest, ShowStatusNowPaintsTheStatusBoxInBothBuffers)
 // A first start with no model tells a new user how to begin.
 TEST_F(WindowTest, AFirstStartSaysHowToBegin)
 {
-    EXPECT_STREQ(statusText, "No model loaded: GET then Model opens a head; tavrin --demo starts with a demo head");
+    EXPECT_STREQ(statusText, "No model yet: GET > Model opens a head, tavrin --demo a demo");
     for (Buffer b : {FrontBuffer, BackBuffer})
         EXPECT_GT(CountColour(b, 470, 49, 1275, 119, Rgb{255, 255, 0}), 300) << "the line is shown in both buffers";
+    EXPECT_EQ(CountColour(FrontBuffer, 1230, 49, 1275, 119, Rgb{255, 255, 0}), 0) << "the line fits its box";
 }
 
 TEST_F(WindowTest, StatusTextLongerThanTheLineIsCut)
