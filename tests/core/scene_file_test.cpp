@@ -224,6 +224,24 @@ TEST_F(SceneTest, ReaderTakesWhatItCanAndSkipsWhatBreaksALimit)
     EXPECT_EQ(FrameRate, 30.0f);
 }
 
+TEST_F(SceneTest, EveryLineEndIsALineEnd)
+{
+    // LF, CR LF and a lone CR read the same four records.
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(end[0] == '\r' ? (end[1] ? "CR LF" : "CR") : "LF");
+        ResetAnimation();
+        const std::string e = end;
+        EXPECT_EQ(ReadText("p 1 35" + e + "p 2 36" + e + "range 5 20" + e + "speed film" + e), 4);
+        EXPECT_EQ(PhonemeTrack[0][1], 35);
+        EXPECT_EQ(PhonemeTrack[0][2], 36);
+        EXPECT_EQ(FrameRange.startFrame, 5);
+        EXPECT_EQ(FrameRange.endFrame, 20);
+        EXPECT_EQ(FrameRate, 24.0f);
+    }
+    // Text with no record in it is no scene.
+    EXPECT_EQ(ReadText("hello\nworld\n\x01\x02pose 3\n"), 0);
+}
+
 TEST_F(SceneTest, ALongLineGoesOnAsTheNextLine)
 {
     // 254 characters are taken at a time; the rest is read as a line of its own.
