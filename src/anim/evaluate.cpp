@@ -1,6 +1,7 @@
 #include "anim/evaluate.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -20,6 +21,7 @@
 // [SECTION] EvaluateFrame
 
 int32_t verifyPoseIndex = 0;
+int32_t evaluateVectorWidth = 8;
 
 namespace {
 
@@ -35,6 +37,7 @@ enum {
     BlockChunks = 64,
     BlockPoints = ChunkPoints * BlockChunks,   // 12 KB of floats per slot: the block stays in L1
 };
+static_assert(BlockChunks == 64, "a block's chunks are one word of bits");
 
 struct MovingIndex {
     const Vec3f* bank;        // what the bits describe; a reallocation or
@@ -106,49 +109,44 @@ const uint64_t* MovingChunks(int slot)
 // the same weights, so a vertex run [a, b) is the float run [3a, 3b) of every
 // slot.
 
-// Four slots read together: the control poses of a track or the links of a
-// channel.
-struct SlotGroup {
-    const float* data[4];
-    const uint64_t* moves[4];
-    float w[4];
+// Slots read together, with their weights: the links of a channel (four),
+// or the control poses of track 1 and, when it is keyed, track 2 (four or
+// eight).
+struct SlotSet {
+    int count;
+    const float* data[8];
+    const uint64_t* moves[8];
+    float w[8];
 };
 
 struct FramePlan {
     const float* neutral;
     float* display;
-    int hasTrack2;
-    SlotGroup track[2];
+    SlotSet tracks;
     int channelCount;
-    SlotGroup channel[ChannelCount];
+    SlotSet channel[ChannelCount];
     int skipStillChannels;
 };
 
-void SetSlot(SlotGroup& g, int k, int slot, float w)
+void AddSlot(SlotSet& set, int slot, float w)
 {
-    g.data[k] = reinterpret_cast<const float*>(PoseSlot(slot));
-    g.moves[k] = MovingChunks(slot);
-    g.w[k] = w;
-}
-
-// Which of the four slots move in chunk c, one bit per slot.
-inline unsigned MovingMask(const SlotGroup& g, int32_t c)
-{
-    const int32_t word = c >> 6, bit = c & 63;
-    return (unsigned)((g.moves[0][word] >> bit) & 1) | (unsigned)((g.moves[1][word] >> bit) & 1) << 1 |
-           (unsigned)((g.moves[2][word] >> bit) & 1) << 2 | (unsigned)((g.moves[3][word] >> bit) & 1) << 3;
+    set.data[set.count] = reinterpret_cast<const float*>(PoseSlot(slot));
+    set.moves[set.count] = MovingChunks(slot);
+    set.w[set.count] = w;
+    set.count++;
 }
 
 // [SECTION] The passes over one block
 //
 // Each pass keeps the operations of the per-vertex reference in its order,
-// for a float or four at a time, so the result has the same bits whichever
-// width runs it and however the block is cut:
-//   d    = (((P0 w0 + P1 w1) + P2 w2) + P3 w3) - N          track 1
-//   d    = d + ((((Q0 v0 + Q1 v1) + Q2 v2) + Q3 v3) - N)    track 2
+// a vector or a float at a time, so the result has the same bits whichever
+// width runs it and however the block is cut. First, for each enabled
+// channel, with perf from +0 in a buffer of the block:
 //   perf = perf + ((((C0 - N) u0 + (C1 - N) u1) + (C2 - N) u2) + (C3 - N) u3) * gain
-//                                                           each enabled channel, perf from +0
-//   out  = N + (d + perf)
+// then, with both tracks:
+//   out  = N + ((((((P0 w0 + P1 w1) + P2 w2) + P3 w3) - N) + (((((Q0 v0 + Q1 v1) + Q2 v2) + Q3 v3) - N)) + perf)
+// or with track 1 alone:
+//   out  = N + (((((P0 w0 + P1 w1) + P2 w2) + P3 w3) - N) + perf)
 //
 // Reading the neutral in place of a slot that does not move there gives the
 // same bits by definition. Leaving out a channel none of whose slots moves
@@ -159,108 +157,159 @@ inline unsigned MovingMask(const SlotGroup& g, int32_t c)
 // to anything that is not -0 returns it unchanged. A non-finite weight would
 // make the channel add a NaN: then every channel is evaluated.
 
+// The pass runs with vectors of four floats, or of eight where the processor
+// has AVX. Only plain multiplies, adds and subtracts are used (never a fused
+// multiply-add, which rounds once instead of twice), element by element, so
+// both widths and the one-by-one tail give the same bits.
 typedef float Float4 __attribute__((vector_size(16)));
+typedef float Float8 __attribute__((vector_size(32)));
 
-template <typename V> inline V Load(const float* p);
-template <> inline float Load<float>(const float* p) { return *p; }
-template <> inline Float4 Load<Float4>(const float* p)
+#define INLINE __attribute__((always_inline)) inline
+// Every function that handles eight floats is inlined into the one compiled
+// for AVX, so no such vector ever crosses a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <typename V> INLINE V Load(const float* p)
 {
-    Float4 v;
+    V v;
     memcpy(&v, p, sizeof v);
     return v;
 }
-inline void Store(float* p, float v) { *p = v; }
-inline void Store(float* p, Float4 v) { memcpy(p, &v, sizeof v); }
+template <> INLINE float Load<float>(const float* p) { return *p; }
+template <typename V> INLINE void Store(float* p, const V& v) { memcpy(p, &v, sizeof v); }
+template <> INLINE void Store<float>(float* p, const float& v) { *p = v; }
 
-template <typename V>
-inline V Curve(const float* const s[4], const float* w, size_t j)
+// The slots and weights of a pass, held in locals so that the stores of the
+// pass cannot be taken to change them.
+struct Four {
+    const float *s0, *s1, *s2, *s3;
+    float w0, w1, w2, w3;
+};
+
+template <typename V> INLINE V Curve(const Four& g, size_t j)
 {
-    return Load<V>(s[0] + j) * w[0] + Load<V>(s[1] + j) * w[1] + Load<V>(s[2] + j) * w[2] + Load<V>(s[3] + j) * w[3];
+    return Load<V>(g.s0 + j) * g.w0 + Load<V>(g.s1 + j) * g.w1 + Load<V>(g.s2 + j) * g.w2 + Load<V>(g.s3 + j) * g.w3;
 }
 
-template <typename V>
-inline V ChannelSum(const float* const s[4], const float* w, V n, size_t j)
+template <typename V> INLINE V ChannelSum(const Four& g, const V& n, size_t j)
 {
-    return (Load<V>(s[0] + j) - n) * w[0] + (Load<V>(s[1] + j) - n) * w[1] + (Load<V>(s[2] + j) - n) * w[2] +
-           (Load<V>(s[3] + j) - n) * w[3];
+    return (Load<V>(g.s0 + j) - n) * g.w0 + (Load<V>(g.s1 + j) - n) * g.w1 + (Load<V>(g.s2 + j) - n) * g.w2 +
+           (Load<V>(g.s3 + j) - n) * g.w3;
 }
 
-// Runs BODY for every float j of [b, e), four at a time and then one by one,
-// with T the type of that step.
-#define FOR_FLOATS(b, e, BODY)                                          \
-    {                                                                   \
-        size_t j = (b);                                                 \
-        for (; j + 4 <= (e); j += 4) { typedef Float4 T; BODY }         \
-        for (; j < (e); j++) { typedef float T; BODY }                  \
+// Runs BODY for every float j of [b, e), a vector V at a time and then one
+// by one, with T the type of that step.
+#define FOR_FLOATS(V, b, e, BODY)                                                         \
+    {                                                                                     \
+        size_t j = (b);                                                                   \
+        for (; j + sizeof(V) / sizeof(float) <= (e); j += sizeof(V) / sizeof(float)) { \
+            typedef V T;                                                                  \
+            BODY                                                                          \
+        }                                                                                 \
+        for (; j < (e); j++) {                                                            \
+            typedef float T;                                                              \
+            BODY                                                                          \
+        }                                                                                 \
     }
 
-enum PassKind { FirstTrack, SecondTrack, Channel };
+enum PassKind { Channel, OneTrack, TwoTracks };
 
-// One pass of group g over the floats [b, e) (whole points); d and perf are
-// the block's buffers, indexed like the slots.
-void RunPass(PassKind kind, const SlotGroup& g, const float* s[4], const float* n, float* d, float* perf,
-             size_t b, size_t e)
+// One pass over the floats [b, e) (whole points) reading s[k] in place of
+// slot k of the set; perf is the block's buffer, indexed like the slots.
+template <typename V, PassKind kind>
+INLINE void RunPass(const SlotSet& set, const float* const* s, const FramePlan& plan, float* perf, size_t b,
+                    size_t e)
 {
-    const float* w = g.w;
-    switch (kind) {
-    case FirstTrack:
-        FOR_FLOATS(b, e, Store(d + j, Curve<T>(s, w, j) - Load<T>(n + j));)
-        break;
-    case SecondTrack:
-        FOR_FLOATS(b, e, Store(d + j, Load<T>(d + j) + (Curve<T>(s, w, j) - Load<T>(n + j)));)
-        break;
-    case Channel:
-        FOR_FLOATS(b, e, Store(perf + j, Load<T>(perf + j) + ChannelSum<T>(s, w, Load<T>(n + j), j) * PerformanceGain);)
-        break;
+    const float* n = plan.neutral;
+    const Four f{s[0], s[1], s[2], s[3], set.w[0], set.w[1], set.w[2], set.w[3]};
+    if (kind == Channel) {
+        FOR_FLOATS(V, b, e,
+                   Store<T>(perf + j, Load<T>(perf + j) + ChannelSum<T>(f, Load<T>(n + j), j) * PerformanceGain);)
+        return;
     }
+    float* out = plan.display;
+    if (kind == OneTrack) {
+        FOR_FLOATS(V, b, e, const T nj = Load<T>(n + j);
+                   Store<T>(out + j, nj + ((Curve<T>(f, j) - nj) + Load<T>(perf + j)));)
+        return;
+    }
+    const Four f2{s[4], s[5], s[6], s[7], set.w[4], set.w[5], set.w[6], set.w[7]};
+    FOR_FLOATS(V, b, e, const T nj = Load<T>(n + j);
+               Store<T>(out + j, nj + (((Curve<T>(f, j) - nj) + (Curve<T>(f2, j) - nj)) + Load<T>(perf + j)));)
 }
 
-// Group g over the points [first, end) of one block, cut into runs of chunks
-// in which the same slots move.
-void RunGroup(PassKind kind, const SlotGroup& g, const FramePlan& plan, float* d, float* perf, int32_t first,
-              int32_t end)
+// A pass of the set over the points [first, end) of one block, cut into runs
+// of chunks in which the same slots move. The block's chunks are one word of
+// bits per slot.
+template <typename V, PassKind kind>
+INLINE void RunSet(const SlotSet& set, const FramePlan& plan, float* perf, int32_t first, int32_t end)
 {
+    const int32_t word = first / BlockPoints, chunk0 = word * BlockChunks;
+    const int count = kind == TwoTracks ? 8 : 4;
+    uint64_t m[8], changes = 0;
+    for (int k = 0; k < count; k++) {
+        m[k] = set.moves[k][word];
+        // Bit c: slot k moves in chunk c and not in chunk c - 1, or the reverse.
+        changes |= m[k] ^ m[k] << 1;
+    }
     int32_t p = first;
     while (p < end) {
-        const int32_t c = p / ChunkPoints;
-        const unsigned mask = MovingMask(g, c);
-        int32_t q = std::min(end, (c + 1) * ChunkPoints);
-        while (q < end && MovingMask(g, q / ChunkPoints) == mask) q = std::min(end, q + ChunkPoints);
-        if (!(kind == Channel && mask == 0 && plan.skipStillChannels)) {
-            const float* s[4];
-            for (int k = 0; k < 4; k++) s[k] = mask >> k & 1 ? g.data[k] : plan.neutral;
-            RunPass(kind, g, s, plan.neutral, d, perf, 3 * (size_t)p, 3 * (size_t)q);
+        const int c = p / ChunkPoints - chunk0;
+        const uint64_t later = c == BlockChunks - 1 ? 0 : changes >> (c + 1);
+        const int32_t next = later ? c + 1 + std::countr_zero(later) : BlockChunks;
+        const int32_t q = std::min(end, (chunk0 + next) * ChunkPoints);
+        const float* s[8];
+        bool anyMoves = false;
+        for (int k = 0; k < count; k++) {
+            const bool moves = m[k] >> c & 1;
+            s[k] = moves ? set.data[k] : plan.neutral;
+            anyMoves |= moves;
         }
+        if (kind != Channel || anyMoves || !plan.skipStillChannels)
+            RunPass<V, kind>(set, s, plan, perf, 3 * (size_t)p, 3 * (size_t)q);
         p = q;
     }
 }
 
-float blockD[3 * BlockPoints];
 float blockPerf[3 * BlockPoints];
 
-// The points [first, end), all inside one block.
-void EvaluateBlock(const FramePlan& plan, int32_t first, int32_t end)
-{
-    const size_t b = 3 * (size_t)first, e = 3 * (size_t)end;
-    float* d = blockD - b;
-    float* perf = blockPerf - b;
-    RunGroup(FirstTrack, plan.track[0], plan, d, perf, first, end);
-    if (plan.hasTrack2) RunGroup(SecondTrack, plan.track[1], plan, d, perf, first, end);
-    memset(blockPerf, 0, sizeof(float) * (e - b));
-    for (int c = 0; c < plan.channelCount; c++) RunGroup(Channel, plan.channel[c], plan, d, perf, first, end);
-    const float* n = plan.neutral;
-    float* out = plan.display;
-    FOR_FLOATS(b, e, Store(out + j, Load<T>(n + j) + (Load<T>(d + j) + Load<T>(perf + j)));)
-}
-
-void EvaluateRun(const FramePlan& plan, int32_t first, int32_t end)
+// The points [first, end), block by block.
+template <typename V> INLINE void EvaluatePoints(const FramePlan& plan, int32_t first, int32_t end)
 {
     while (first < end) {
         const int32_t blockEnd = std::min(end, (first / BlockPoints + 1) * BlockPoints);
-        EvaluateBlock(plan, first, blockEnd);
+        const size_t b = 3 * (size_t)first, e = 3 * (size_t)blockEnd;
+        float* perf = blockPerf - b;
+        memset(blockPerf, 0, sizeof(float) * (e - b));
+        for (int c = 0; c < plan.channelCount; c++) RunSet<V, Channel>(plan.channel[c], plan, perf, first, blockEnd);
+        if (plan.tracks.count == 8) RunSet<V, TwoTracks>(plan.tracks, plan, perf, first, blockEnd);
+        else RunSet<V, OneTrack>(plan.tracks, plan, perf, first, blockEnd);
         first = blockEnd;
     }
 }
+
+void EvaluatePoints4(const FramePlan& plan, int32_t first, int32_t end)
+{
+    EvaluatePoints<Float4>(plan, first, end);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx"))) void EvaluatePoints8(const FramePlan& plan, int32_t first, int32_t end)
+{
+    EvaluatePoints<Float8>(plan, first, end);
+}
+bool HaveAvx()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+#else
+void EvaluatePoints8(const FramePlan& plan, int32_t first, int32_t end)
+{
+    EvaluatePoints<Float4>(plan, first, end);
+}
+bool HaveAvx() { return false; }
+#endif
 
 }  // namespace
 
@@ -279,43 +328,53 @@ void EvaluateFrame(int f)
     plan.display = reinterpret_cast<float*>(DisplaySlot());
     int32_t poses[4];
     float w[4];
+    plan.tracks.count = 0;
     SegmentControlPoses(1, poses);
     CatmullRomWeights(PhonemeSegments[0].t, w);
-    for (int i = 0; i < 4; i++) SetSlot(plan.track[0], i, poses[i], w[i]);
-    plan.hasTrack2 = PhonemeKeys[1].count > 0;
-    if (plan.hasTrack2) {
+    for (int i = 0; i < 4; i++) AddSlot(plan.tracks, poses[i], w[i]);
+    if (PhonemeKeys[1].count > 0) {
         SegmentControlPoses(2, poses);
         CatmullRomWeights(PhonemeSegments[1].t, w);
-        for (int i = 0; i < 4; i++) SetSlot(plan.track[1], i, poses[i], w[i]);
+        for (int i = 0; i < 4; i++) AddSlot(plan.tracks, poses[i], w[i]);
     }
     plan.channelCount = 0;
     plan.skipStillChannels = 1;
     for (int c = 0; c < ChannelCount; c++) {
         if (!PerformanceChannels[c].enabled) continue;
         const ChannelState& s = ChannelStates[c];
+        SlotSet& set = plan.channel[plan.channelCount++];
+        set.count = 0;
         for (int i = 0; i < 4; i++) {
-            SetSlot(plan.channel[plan.channelCount], i, LinkSlot(s.links[i]), s.w[i]);
+            AddSlot(set, LinkSlot(s.links[i]), s.w[i]);
             if (!std::isfinite(s.w[i])) plan.skipStillChannels = 0;
         }
-        plan.channelCount++;
     }
 
     // Runs of consecutive evaluated vertices; with every vertex evaluated
     // (the usual case) this is one run over the whole model.
     const int32_t V = vertexCount;
-    const int visibleOnly = visibleOnlyEval != 0;
-    const int32_t* drawn = vertexDrawn.data();
     const int32_t* group = vertexGroup.data();
-    auto skipped = [&](int32_t v) {
-        if (visibleOnly && drawn[v] == 0) return true;
-        const int32_t g = group[v];
-        return g < 0 || g >= MaxGroups || groupAnimated[g] == 0;
+    const int32_t* drawn = vertexDrawn.data();
+    uint8_t animated[MaxGroups];
+    for (int g = 0; g < MaxGroups; g++) animated[g] = groupAnimated[g] != 0;
+    auto animatedAt = [&](int32_t v) {
+        const uint32_t g = (uint32_t)group[v];
+        return g < MaxGroups && animated[g];
     };
+    auto skipped = [&](int32_t v) { return !animatedAt(v) || (visibleOnlyEval && drawn[v] == 0); };
+    static const bool haveAvx = HaveAvx();
+    const bool wide = haveAvx && evaluateVectorWidth >= 8;
     int32_t v = 0;
     while (v < V) {
         while (v < V && skipped(v)) v++;
         const int32_t first = v;
-        while (v < V && !skipped(v)) v++;
-        if (v > first) EvaluateRun(plan, first, v);
+        if (visibleOnlyEval)
+            while (v < V && !skipped(v)) v++;
+        else
+            while (v < V && animatedAt(v)) v++;
+        if (v > first) {
+            if (wide) EvaluatePoints8(plan, first, v);
+            else EvaluatePoints4(plan, first, v);
+        }
     }
 }

@@ -26,3 +26,7 @@ void EvaluateFrame(int f);
 // slot or the neutral was written without PosesChanged, and ends the process
 // with a message on stderr. For the tests: it reads every slot in full.
 extern int32_t verifyPoseIndex;
+
+// The widest vectors the pass may use: 8 floats (the default) where the
+// processor has AVX, else 4. Set to 4 to run the narrow pass anywhere.
+extern int32_t evaluateVectorWidth;
