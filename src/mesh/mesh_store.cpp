@@ -93,7 +93,6 @@ void FreeMeshStore()
                     &edgeLow, &edgeHigh, &edgeFace})
         std::vector<int32_t>().swap(*v);
     vertexCapacity = faceCapacity = faceIndexCapacity = edgeCapacity = 0;
-    PosesChanged(AllPoses);
 }
 
 void PosesChanged(int slot)

@@ -95,8 +95,8 @@ void FetchPose(int p);   // display slot = slot p, 1 <= p <= 51
 // slot differs from the neutral and trusts it while the slot's version stays
 // the same. So every writer of a slot 1..51 or of the neutral calls
 // PosesChanged once it has written: with the slot number, or with AllPoses
-// for the neutral or for many slots. AllocateMeshStore, FreeMeshStore and
-// StorePose call it themselves.
+// for the neutral or for many slots. AllocateMeshStore (whose callers fill
+// the slots before anything is evaluated) and StorePose call it themselves.
 enum { AllPoses = -1 };
 extern uint32_t poseVersion[PoseSlotCount];
 void PosesChanged(int slot);
