@@ -191,6 +191,12 @@ template <typename V> INLINE V Curve(const Four& g, size_t j)
     return Load<V>(g.s0 + j) * g.w0 + Load<V>(g.s1 + j) * g.w1 + Load<V>(g.s2 + j) * g.w2 + Load<V>(g.s3 + j) * g.w3;
 }
 
+// The curve where none of the four slots moves: each holds the neutral's bits.
+template <typename V> INLINE V StillCurve(const Four& g, const V& n)
+{
+    return n * g.w0 + n * g.w1 + n * g.w2 + n * g.w3;
+}
+
 template <typename V> INLINE V ChannelSum(const Four& g, const V& n, size_t j)
 {
     return (Load<V>(g.s0 + j) - n) * g.w0 + (Load<V>(g.s1 + j) - n) * g.w1 + (Load<V>(g.s2 + j) - n) * g.w2 +
@@ -214,35 +220,47 @@ template <typename V> INLINE V ChannelSum(const Four& g, const V& n, size_t j)
 
 enum PassKind { Channel, OneTrack, TwoTracks };
 
+// The performance displacement of the block being evaluated.
+float blockPerf[3 * BlockPoints];
+
 // One pass over the floats [b, e) (whole points) reading s[k] in place of
-// slot k of the set; perf is the block's buffer, indexed like the slots.
-template <typename V, PassKind kind>
-INLINE void RunPass(const SlotSet& set, const float* const* s, const FramePlan& plan, float* perf, size_t b,
+// slot k of the set, or, when still, the neutral in place of every slot;
+// blockPerf holds perf from the float base on.
+template <typename V, PassKind kind, bool still>
+INLINE void RunPass(const SlotSet& set, const float* const* s, const FramePlan& plan, size_t base, size_t b,
                     size_t e)
 {
     const float* n = plan.neutral;
     const Four f{s[0], s[1], s[2], s[3], set.w[0], set.w[1], set.w[2], set.w[3]};
     if (kind == Channel) {
-        FOR_FLOATS(V, b, e,
-                   Store<T>(perf + j, Load<T>(perf + j) + ChannelSum<T>(f, Load<T>(n + j), j) * PerformanceGain);)
+        FOR_FLOATS(V, b, e, float* perf = blockPerf + (j - base);
+                   Store<T>(perf, Load<T>(perf) + ChannelSum<T>(f, Load<T>(n + j), j) * PerformanceGain);)
         return;
     }
     float* out = plan.display;
     if (kind == OneTrack) {
-        FOR_FLOATS(V, b, e, const T nj = Load<T>(n + j);
-                   Store<T>(out + j, nj + ((Curve<T>(f, j) - nj) + Load<T>(perf + j)));)
+        if (still)
+            FOR_FLOATS(V, b, e, const T nj = Load<T>(n + j); const T perf = Load<T>(blockPerf + (j - base));
+                       Store<T>(out + j, nj + ((StillCurve<T>(f, nj) - nj) + perf));)
+        else
+            FOR_FLOATS(V, b, e, const T nj = Load<T>(n + j); const T perf = Load<T>(blockPerf + (j - base));
+                       Store<T>(out + j, nj + ((Curve<T>(f, j) - nj) + perf));)
         return;
     }
     const Four f2{s[4], s[5], s[6], s[7], set.w[4], set.w[5], set.w[6], set.w[7]};
-    FOR_FLOATS(V, b, e, const T nj = Load<T>(n + j);
-               Store<T>(out + j, nj + (((Curve<T>(f, j) - nj) + (Curve<T>(f2, j) - nj)) + Load<T>(perf + j)));)
+    if (still)
+        FOR_FLOATS(V, b, e, const T nj = Load<T>(n + j); const T perf = Load<T>(blockPerf + (j - base));
+                   Store<T>(out + j, nj + (((StillCurve<T>(f, nj) - nj) + (StillCurve<T>(f2, nj) - nj)) + perf));)
+    else
+        FOR_FLOATS(V, b, e, const T nj = Load<T>(n + j); const T perf = Load<T>(blockPerf + (j - base));
+                   Store<T>(out + j, nj + (((Curve<T>(f, j) - nj) + (Curve<T>(f2, j) - nj)) + perf));)
 }
 
 // A pass of the set over the points [first, end) of one block, cut into runs
 // of chunks in which the same slots move. The block's chunks are one word of
 // bits per slot.
 template <typename V, PassKind kind>
-INLINE void RunSet(const SlotSet& set, const FramePlan& plan, float* perf, int32_t first, int32_t end)
+INLINE void RunSet(const SlotSet& set, const FramePlan& plan, size_t base, int32_t first, int32_t end)
 {
     const int32_t word = first / BlockPoints, chunk0 = word * BlockChunks;
     const int count = kind == TwoTracks ? 8 : 4;
@@ -265,13 +283,13 @@ INLINE void RunSet(const SlotSet& set, const FramePlan& plan, float* perf, int32
             s[k] = moves ? set.data[k] : plan.neutral;
             anyMoves |= moves;
         }
-        if (kind != Channel || anyMoves || !plan.skipStillChannels)
-            RunPass<V, kind>(set, s, plan, perf, 3 * (size_t)p, 3 * (size_t)q);
+        if (kind != Channel && !anyMoves)
+            RunPass<V, kind, true>(set, s, plan, base, 3 * (size_t)p, 3 * (size_t)q);
+        else if (kind != Channel || anyMoves || !plan.skipStillChannels)
+            RunPass<V, kind, false>(set, s, plan, base, 3 * (size_t)p, 3 * (size_t)q);
         p = q;
     }
 }
-
-float blockPerf[3 * BlockPoints];
 
 // The points [first, end), block by block.
 template <typename V> INLINE void EvaluatePoints(const FramePlan& plan, int32_t first, int32_t end)
@@ -279,11 +297,10 @@ template <typename V> INLINE void EvaluatePoints(const FramePlan& plan, int32_t 
     while (first < end) {
         const int32_t blockEnd = std::min(end, (first / BlockPoints + 1) * BlockPoints);
         const size_t b = 3 * (size_t)first, e = 3 * (size_t)blockEnd;
-        float* perf = blockPerf - b;
         memset(blockPerf, 0, sizeof(float) * (e - b));
-        for (int c = 0; c < plan.channelCount; c++) RunSet<V, Channel>(plan.channel[c], plan, perf, first, blockEnd);
-        if (plan.tracks.count == 8) RunSet<V, TwoTracks>(plan.tracks, plan, perf, first, blockEnd);
-        else RunSet<V, OneTrack>(plan.tracks, plan, perf, first, blockEnd);
+        for (int c = 0; c < plan.channelCount; c++) RunSet<V, Channel>(plan.channel[c], plan, b, first, blockEnd);
+        if (plan.tracks.count == 8) RunSet<V, TwoTracks>(plan.tracks, plan, b, first, blockEnd);
+        else RunSet<V, OneTrack>(plan.tracks, plan, b, first, blockEnd);
         first = blockEnd;
     }
 }
@@ -310,6 +327,34 @@ void EvaluatePoints8(const FramePlan& plan, int32_t first, int32_t end)
 }
 bool HaveAvx() { return false; }
 #endif
+
+// Whether vertex v is evaluated: its group is animated and, when drawn is
+// given (visibleOnlyEval), the last view draw drew it.
+inline bool Evaluated(int32_t v, const int32_t* drawn, const uint8_t* animated)
+{
+    const uint32_t g = (uint32_t)vertexGroup[v];
+    return g < MaxGroups && animated[g] && (!drawn || drawn[v] != 0);
+}
+
+// The first vertex from v on (V if none) that is not evaluated. A model's
+// groups come in long stretches, so a stretch of one group, drawn, is passed
+// over eight vertices at a time.
+int32_t EvaluatedUntil(int32_t v, int32_t V, const int32_t* drawn, const uint8_t* animated)
+{
+    const int32_t* group = vertexGroup.data();
+    while (v < V && Evaluated(v, drawn, animated)) {
+        const int32_t g = group[v++];
+        while (v + 8 <= V) {
+            int32_t other = 0, hidden = 0;
+            for (int k = 0; k < 8; k++) other |= group[v + k] ^ g;
+            if (drawn)
+                for (int k = 0; k < 8; k++) hidden |= drawn[v + k] == 0;
+            if (other | hidden) break;
+            v += 8;
+        }
+    }
+    return v;
+}
 
 }  // namespace
 
@@ -353,25 +398,16 @@ void EvaluateFrame(int f)
     // Runs of consecutive evaluated vertices; with every vertex evaluated
     // (the usual case) this is one run over the whole model.
     const int32_t V = vertexCount;
-    const int32_t* group = vertexGroup.data();
-    const int32_t* drawn = vertexDrawn.data();
+    const int32_t* drawn = visibleOnlyEval ? vertexDrawn.data() : nullptr;
     uint8_t animated[MaxGroups];
     for (int g = 0; g < MaxGroups; g++) animated[g] = groupAnimated[g] != 0;
-    auto animatedAt = [&](int32_t v) {
-        const uint32_t g = (uint32_t)group[v];
-        return g < MaxGroups && animated[g];
-    };
-    auto skipped = [&](int32_t v) { return !animatedAt(v) || (visibleOnlyEval && drawn[v] == 0); };
     static const bool haveAvx = HaveAvx();
     const bool wide = haveAvx && evaluateVectorWidth >= 8;
     int32_t v = 0;
     while (v < V) {
-        while (v < V && skipped(v)) v++;
+        while (v < V && !Evaluated(v, drawn, animated)) v++;
         const int32_t first = v;
-        if (visibleOnlyEval)
-            while (v < V && !skipped(v)) v++;
-        else
-            while (v < V && animatedAt(v)) v++;
+        v = EvaluatedUntil(v, V, drawn, animated);
         if (v > first) {
             if (wide) EvaluatePoints8(plan, first, v);
             else EvaluatePoints4(plan, first, v);

@@ -132,7 +132,8 @@ void LoadPosesThatMovePartOfTheHead(int V, std::mt19937& random)
         if (s == RestPoseIndex) continue;
         for (int k = 0; k < 5; k++) {
             const int first = (int)(random() % V), length = 1 + (int)(random() % 90);
-            for (int v = first; v < first + length && v < V; v++) pose[v] = Vec3f{coord(random), coord(random), coord(random)};
+            for (int v = first; v < first + length && v < V; v++)
+                pose[v] = Vec3f{coord(random), coord(random), coord(random)};
         }
     }
     // Equal to the neutral as numbers, not as bits.
