@@ -159,52 +159,85 @@ void BM_EvaluateFrameAfterPoseEdit(benchmark::State& state)
 }
 BENCHMARK(BM_EvaluateFrameAfterPoseEdit)->Unit(benchmark::kMicrosecond);
 
-typedef float Float4 __attribute__((vector_size(16)));
+// The fastest plain pass found that reads every touched slot once: a block
+// of the output that stays in the first-level cache takes the slots four at
+// a time, with the widest vectors the processor has (as EvaluateFrame uses).
+// One or two slots at a time is slower (more passes over the block), eight
+// no faster; blocks of 768 to 12,288 floats run within noise of each other.
+const size_t StreamBlock = 3072;
 
-inline Float4 Load(const float* p)
+#pragma GCC diagnostic ignored "-Wpsabi"   // the vectors never cross a call
+
+template <typename V> __attribute__((always_inline)) inline V Load(const float* p)
 {
-    Float4 v;
+    V v;
     memcpy(&v, p, sizeof v);
     return v;
 }
-inline void Store(float* p, Float4 v) { memcpy(p, &v, sizeof v); }
-
-// The fastest plain pass found that reads every touched slot once: a block
-// of the output that stays in the first-level cache takes the slots four at
-// a time. Adding one slot at a time is slower (more passes over the block);
-// eight-wide vectors are no faster (memory bound); blocks of 768 to 24,576
-// floats all run within noise of each other.
-const size_t StreamBlock = 3072;
-
-// out[b, e) = (first ? 0 : out) + the sum of four slots.
-void AddFourSlots(const float* const* slots, bool first, float* out, size_t b, size_t e)
+template <typename V> __attribute__((always_inline)) inline void Store(float* p, const V& v)
 {
-    const float *s0 = slots[0], *s1 = slots[1], *s2 = slots[2], *s3 = slots[3];
+    memcpy(p, &v, sizeof v);
+}
+
+// out[b, e) = (first ? 0 : out) + the sum of count slots (1 or 4).
+template <typename V, int count>
+__attribute__((always_inline)) inline void AddSlots(const float* const* slots, bool first, float* out, size_t b,
+                                                    size_t e)
+{
+    const size_t width = sizeof(V) / sizeof(float);
+    const float* s[count];
+    for (int k = 0; k < count; k++) s[k] = slots[k];
     size_t j = b;
-    if (first) {
-        for (; j + 4 <= e; j += 4) Store(out + j, (Load(s0 + j) + Load(s1 + j)) + (Load(s2 + j) + Load(s3 + j)));
-        for (; j < e; j++) out[j] = (s0[j] + s1[j]) + (s2[j] + s3[j]);
-    } else {
-        for (; j + 4 <= e; j += 4)
-            Store(out + j, Load(out + j) + ((Load(s0 + j) + Load(s1 + j)) + (Load(s2 + j) + Load(s3 + j))));
-        for (; j < e; j++) out[j] += (s0[j] + s1[j]) + (s2[j] + s3[j]);
+    for (; j + width <= e; j += width) {
+        V sum = Load<V>(s[0] + j);
+        for (int k = 1; k < count; k++) sum += Load<V>(s[k] + j);
+        Store<V>(out + j, first ? sum : Load<V>(out + j) + sum);
+    }
+    for (; j < e; j++) {
+        float sum = s[0][j];
+        for (int k = 1; k < count; k++) sum += s[k][j];
+        out[j] = first ? sum : out[j] + sum;
     }
 }
 
-void StreamSlots(const float* const* slots, size_t count, float* out, size_t n)
+template <typename V>
+__attribute__((always_inline)) inline void StreamSlots(const float* const* slots, size_t count, float* out, size_t n)
 {
     for (size_t b = 0; b < n; b += StreamBlock) {
         const size_t e = std::min(n, b + StreamBlock);
         size_t s = 0;
-        for (; s + 4 <= count; s += 4) AddFourSlots(slots + s, s == 0, out, b, e);
-        if (s == 0) std::fill(out + b, out + e, 0.0f);
-        for (; s < count; s++) {
-            const float* s0 = slots[s];
-            size_t j = b;
-            for (; j + 4 <= e; j += 4) Store(out + j, Load(out + j) + Load(s0 + j));
-            for (; j < e; j++) out[j] += s0[j];
-        }
+        for (; s + 4 <= count; s += 4) AddSlots<V, 4>(slots + s, s == 0, out, b, e);
+        for (; s < count; s++) AddSlots<V, 1>(slots + s, s == 0, out, b, e);
     }
+}
+
+typedef float Float4 __attribute__((vector_size(16)));
+typedef float Float8 __attribute__((vector_size(32)));
+typedef float Float16 __attribute__((vector_size(64)));
+
+void StreamSlots4(const float* const* slots, size_t count, float* out, size_t n)
+{
+    StreamSlots<Float4>(slots, count, out, n);
+}
+#if defined(__x86_64__)
+__attribute__((target("avx"))) void StreamSlots8(const float* const* slots, size_t count, float* out, size_t n)
+{
+    StreamSlots<Float8>(slots, count, out, n);
+}
+__attribute__((target("avx512f"))) void StreamSlots16(const float* const* slots, size_t count, float* out, size_t n)
+{
+    StreamSlots<Float16>(slots, count, out, n);
+}
+#endif
+
+auto WidestStream()
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return StreamSlots16;
+    if (__builtin_cpu_supports("avx")) return StreamSlots8;
+#endif
+    return StreamSlots4;
 }
 
 void BM_StreamSameSlots(benchmark::State& state)
@@ -213,8 +246,9 @@ void BM_StreamSameSlots(benchmark::State& state)
     const std::vector<const float*> slots = TouchedSlots();
     float* out = reinterpret_cast<float*>(DisplaySlot());
     const size_t n = 3 * (size_t)Points, count = slots.size();
+    const auto stream = WidestStream();
     for (auto _ : state) {
-        StreamSlots(slots.data(), count, out, n);
+        stream(slots.data(), count, out, n);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * Points);

@@ -158,9 +158,10 @@ void AddSlot(SlotSet& set, int slot, float w)
 // make the channel add a NaN: then every channel is evaluated.
 
 // The pass runs with vectors of four floats, or of eight where the processor
-// has AVX. Only plain multiplies, adds and subtracts are used (never a fused
-// multiply-add, which rounds once instead of twice), element by element, so
-// both widths and the one-by-one tail give the same bits.
+// has AVX. Only plain multiplies, adds and subtracts are used, element by
+// element, never a fused multiply-add (which rounds once instead of twice;
+// AVX has none, and the build keeps the compiler from fusing), so both widths
+// and the one-by-one tail give the same bits.
 typedef float Float4 __attribute__((vector_size(16)));
 typedef float Float8 __attribute__((vector_size(32)));
 
@@ -315,17 +316,17 @@ __attribute__((target("avx"))) void EvaluatePoints8(const FramePlan& plan, int32
 {
     EvaluatePoints<Float8>(plan, first, end);
 }
-bool HaveAvx()
+// The widest vectors the processor has: 8 or 4 floats. Sixteen (AVX-512)
+// are no faster here, and bring fused multiply-adds within the compiler's
+// reach.
+int WidestVectors()
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
+    return __builtin_cpu_supports("avx") ? 8 : 4;
 }
 #else
-void EvaluatePoints8(const FramePlan& plan, int32_t first, int32_t end)
-{
-    EvaluatePoints<Float4>(plan, first, end);
-}
-bool HaveAvx() { return false; }
+void EvaluatePoints8(const FramePlan& plan, int32_t first, int32_t end) { EvaluatePoints<Float4>(plan, first, end); }
+int WidestVectors() { return 4; }
 #endif
 
 // Whether vertex v is evaluated: its group is animated and, when drawn is
@@ -401,15 +402,15 @@ void EvaluateFrame(int f)
     const int32_t* drawn = visibleOnlyEval ? vertexDrawn.data() : nullptr;
     uint8_t animated[MaxGroups];
     for (int g = 0; g < MaxGroups; g++) animated[g] = groupAnimated[g] != 0;
-    static const bool haveAvx = HaveAvx();
-    const bool wide = haveAvx && evaluateVectorWidth >= 8;
+    static const int widest = WidestVectors();
+    const int width = std::min<int>(widest, evaluateVectorWidth);
     int32_t v = 0;
     while (v < V) {
         while (v < V && !Evaluated(v, drawn, animated)) v++;
         const int32_t first = v;
         v = EvaluatedUntil(v, V, drawn, animated);
         if (v > first) {
-            if (wide) EvaluatePoints8(plan, first, v);
+            if (width >= 8) EvaluatePoints8(plan, first, v);
             else EvaluatePoints4(plan, first, v);
         }
     }

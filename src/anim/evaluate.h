@@ -27,6 +27,6 @@ void EvaluateFrame(int f);
 // with a message on stderr. For the tests: it reads every slot in full.
 extern int32_t verifyPoseIndex;
 
-// The widest vectors the pass may use: 8 floats (the default) where the
-// processor has AVX, else 4. Set to 4 to run the narrow pass anywhere.
+// The widest vectors the pass may use, in floats: 8 (the default) where the
+// processor has AVX, else 4. The tests lower it to run the narrow pass too.
 extern int32_t evaluateVectorWidth;
