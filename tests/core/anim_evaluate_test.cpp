@@ -1,6 +1,6 @@
 // Frame evaluation: which vertices are written, the pass against the
-// per-vertex arithmetic, and the pass that skips what does not move after
-// every kind of edit of the poses.
+// per-vertex arithmetic (also where poses keep the neutral's bits), and what
+// the pass knows of the poses after every kind of pose edit.
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -58,6 +58,14 @@ TEST_F(AnimTest, NoModelStillMakesTheFrameCurrent)
 }
 
 namespace {
+
+// Sets a global for the rest of the scope, whatever way the scope is left.
+struct Setting {
+    int32_t& value;
+    const int32_t saved;
+    Setting(int32_t& v, int32_t now) : value(v), saved(v) { v = now; }
+    ~Setting() { value = saved; }
+};
 
 // Same bits, or NaN in both: which NaN an operation on two NaNs returns
 // depends on the order of its operands, which the compiler may swap.
@@ -159,13 +167,12 @@ TEST_F(AnimTest, WholeRunsMatchThePerVertexArithmeticBitForBit)
     SkipSome(V);
     RebuildKeyLists();
     for (int width : {4, 8}) {
-        evaluateVectorWidth = width;
+        const Setting narrow(evaluateVectorWidth, width);
         for (int vis = 0; vis < 2; vis++) {
-            visibleOnlyEval = vis;
+            const Setting visible(visibleOnlyEval, vis);
             for (int f : {1, 5, 60, 123, 199}) ASSERT_TRUE(MatchesPerVertexDefinition(f)) << "width " << width;
         }
     }
-    evaluateVectorWidth = 8;
 }
 
 // Where a pose holds the neutral's bits the pass reads the neutral instead,
@@ -187,13 +194,12 @@ TEST_F(AnimTest, PosesThatKeepTheNeutralInPlacesGiveTheSameBits)
     SkipSome(V);
     RebuildKeyLists();
     for (int width : {4, 8}) {
-        evaluateVectorWidth = width;
+        const Setting narrow(evaluateVectorWidth, width);
         for (int vis = 0; vis < 2; vis++) {
-            visibleOnlyEval = vis;
+            const Setting visible(visibleOnlyEval, vis);
             for (int f : {1, 5, 60, 123, 150, 199}) ASSERT_TRUE(MatchesPerVertexDefinition(f)) << "width " << width;
         }
     }
-    evaluateVectorWidth = 8;
 }
 
 // What the pass knows of where each pose moves must follow every edit of a
@@ -201,7 +207,7 @@ TEST_F(AnimTest, PosesThatKeepTheNeutralInPlacesGiveTheSameBits)
 // against a fresh look at the slots is off here: the edits alone must do it.
 TEST_F(AnimTest, EditsOfThePosesAfterAnEvaluationShowInTheNext)
 {
-    verifyPoseIndex = 0;
+    const Setting unchecked(verifyPoseIndex, 0);
     const int V = 1500;
     std::mt19937 random(5);
     LoadPosesThatMovePartOfTheHead(V, random);
@@ -263,7 +269,6 @@ TEST_F(AnimTest, EditsOfThePosesAfterAnEvaluationShowInTheNext)
     // does, with nothing more than the allocation to say so.
     LoadTestModel(V);
     EXPECT_TRUE(MatchesPerVertexDefinition(f)) << "after a new model of the same size";
-    verifyPoseIndex = 1;
 }
 
 // A writer that forgets PosesChanged is caught by the tests' check, not
@@ -282,6 +287,6 @@ TEST_F(AnimTest, AWriteWithoutPosesChangedStopsTheTests)
     EXPECT_DEATH(EvaluateFrame(40), "pose slot [0-9]+ or the neutral was written without PosesChanged");
 }
 
-// Every evaluation in these tests also checks that nothing wrote a pose slot
-// or the neutral without PosesChanged.
+// Every evaluation in the core tests (they are one program) also checks that
+// nothing wrote a pose slot or the neutral without PosesChanged.
 static const int poseIndexChecked = (verifyPoseIndex = 1);
