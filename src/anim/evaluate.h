@@ -1,6 +1,8 @@
 // Frame evaluation: the head at one frame, written into the display slot.
 #pragma once
 
+#include <cstdint>
+
 // Makes f the current frame and writes neutral + phoneme displacement (both
 // tracks, frame clamped to the range) + performance displacement (enabled
 // channels at f itself) into the display slot for every vertex that is
@@ -9,7 +11,22 @@
 // vertices keep what the display slot held. f must be 0..10001; callers pass
 // 1..9999. Draws nothing: callers redraw afterwards.
 //
-// Does NOT allocate: everything that depends only on the frame (segments,
-// curve weights, channel weights, slot pointers) is worked out once, then one
-// pass runs over the flat pose-bank arrays.
+// The result has the bits of the per-vertex arithmetic (PhonemeDisplacement,
+// PerformanceDisplacement). Everything that depends only on the frame is
+// worked out once; the pass then runs block by block over the flat pose-bank
+// arrays, one group of four slots at a time, and reads a slot only where it
+// differs from the neutral. Where each slot differs is kept between frames
+// and rebuilt for a slot whose poseVersion has changed (mesh/mesh_store.h):
+// the first evaluation after a slot is written reads that slot once more, the
+// first after the point count changes also allocates. Nothing else allocates.
 void EvaluateFrame(int f);
+
+// When set, every evaluation also rebuilds where each slot it reads differs
+// from the neutral and compares that with what it kept; a difference means a
+// slot or the neutral was written without PosesChanged, and ends the process
+// with a message on stderr. For the tests: it reads every slot in full.
+extern int32_t verifyPoseIndex;
+
+// The widest vectors the pass may use, in floats: 8 (the default) where the
+// processor has AVX, else 4. The tests lower it to run the narrow pass too.
+extern int32_t evaluateVectorWidth;

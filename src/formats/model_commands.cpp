@@ -186,6 +186,7 @@ int32_t LoadPoseSet(const char* fileName, PoseSetReport* report)
         if (from < vertexCount)
             memcpy(PoseSlot(p) + from, before + from, sizeof(Vec3f) * (size_t)(vertexCount - from));
     }
+    PosesChanged(AllPoses);
     char note[120] = "";
     if (missing > 0)
         snprintf(note, sizeof note, "  %d of %d pose files missing", missing, (int)PoseSetSize);

@@ -43,6 +43,7 @@ std::vector<float> selectionWeight;
 std::vector<int32_t> vertexDrawn;
 int32_t surfaceState[MaxGroups];
 int32_t visibleOnlyEval = 0;
+uint32_t poseVersion[PoseSlotCount];
 
 // The files: set by GET "Model" (the template written from it) and GET
 // "Poses"; they live until the next such command.
@@ -80,6 +81,7 @@ void AllocateMeshStore(int32_t V, int32_t F, int32_t minFaceIndices)
     edgeLow.assign(edgeCapacity, 0);
     edgeHigh.assign(edgeCapacity, 0);
     edgeFace.assign(edgeCapacity, 0);
+    PosesChanged(AllPoses);
 }
 
 void FreeMeshStore()
@@ -93,10 +95,20 @@ void FreeMeshStore()
     vertexCapacity = faceCapacity = faceIndexCapacity = edgeCapacity = 0;
 }
 
+void PosesChanged(int slot)
+{
+    if (slot == AllPoses) {
+        for (uint32_t& v : poseVersion) v++;
+    } else if (slot >= 0 && slot < PoseSlotCount) {
+        poseVersion[slot]++;
+    }
+}
+
 void StorePose(int p)
 {
     if (p < 1 || p > RestPoseIndex || vertexCount <= 0) return;
     std::memcpy(PoseSlot(p), DisplaySlot(), sizeof(Vec3f) * (size_t)vertexCount);
+    PosesChanged(p);
 }
 
 void FetchPose(int p)

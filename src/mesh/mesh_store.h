@@ -89,8 +89,18 @@ inline Vec3f* DisplaySlot() { return poseBank.data(); }
 void AllocateMeshStore(int32_t V, int32_t F, int32_t minFaceIndices = 0);
 void FreeMeshStore();
 
-void StorePose(int p);   // slot p = display slot, 1 <= p <= 51
+void StorePose(int p);   // slot p = display slot, 1 <= p <= 51 (calls PosesChanged(p))
 void FetchPose(int p);   // display slot = slot p, 1 <= p <= 51
+// Versions of the pose-bank slots. Frame evaluation keeps, per slot, where the
+// slot differs from the neutral and trusts it while the slot's version stays
+// the same. So every writer of a slot 1..51 or of the neutral calls
+// PosesChanged once it has written: with the slot number, or with AllPoses
+// for the neutral or for many slots. AllocateMeshStore (whose callers fill
+// the slots before anything is evaluated) and StorePose call it themselves.
+enum { AllPoses = -1 };
+extern uint32_t poseVersion[PoseSlotCount];
+void PosesChanged(int slot);
+
 void ComputeVertexNormals();
 void BuildEdgeList();    // also shows "made %d line segments" and recounts
 void CountVisibleEdges();
