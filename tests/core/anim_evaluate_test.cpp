@@ -254,6 +254,10 @@ TEST_F(AnimTest, EditsOfThePosesAfterAnEvaluationShowInTheNext)
     const std::string folder = MakeTempFolder();
     ASSERT_FALSE(folder.empty());
     std::vector<Vec3f> points(neutral.begin(), neutral.begin() + V);
+    // The loader refuses coordinates that are not finite numbers.
+    for (Vec3f& p : points)
+        for (float* c : {&p.x, &p.y, &p.z})
+            if (!std::isfinite(*c)) *c = 0;
     points[u].x += 2.0f;
     const Bytes file = Form({Chunk("SRFS", Names({"Skin"})), Chunk("PNTS", Points(points)),
                              Chunk("POLS", Polygon({0, 1, 2}, 1))});
