@@ -9,6 +9,7 @@
 // [SECTION] Frame timer
 // [SECTION] Asynchronous key state
 #include "platform/platform.h"
+#include "platform/sound.h"
 
 #include <SDL.h>
 #include <GL/gl.h>
@@ -285,6 +286,7 @@ int PlatformFrontSelected()
 void PlatformCloseWindow()
 {
     KillFrameTimer();
+    PlatformSoundClose();
     if (glContext) {
         FreeBuffers();
         SDL_GL_MakeCurrent(mainWindow, nullptr);
