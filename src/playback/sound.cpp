@@ -57,7 +57,9 @@ int32_t SoundPositionMs()
 
 int32_t SoundEndFrame(int64_t lengthMs)
 {
-    const double frames = (double)lengthMs / (1000.0 / (double)FrameRate);
+    // len * rate / 1000 rather than len / (1000 / rate): the rounded frame
+    // duration would lose the last frame of a 1000 or 2000 ms sound.
+    const double frames = (double)lengthMs * (double)FrameRate / 1000.0;
     if (frames - 1 > (double)MaxFrame)
         return MaxFrame;
     return (int32_t)frames - 1;

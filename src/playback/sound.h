@@ -37,7 +37,7 @@ void SeekSound(int32_t frame);
 int32_t SoundPositionMs();
 
 // The end frame a sound of lengthMs gives at the current rate:
-// trunc(length / (1000 / FrameRate)) - 1, at most 9999. Below 2 the sound is
+// trunc(length * FrameRate / 1000) - 1, at most 9999. Below 2 the sound is
 // too short for a range.
 int32_t SoundEndFrame(int64_t lengthMs);
 

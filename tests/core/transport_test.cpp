@@ -108,6 +108,7 @@ TEST_F(Transport, TheRangeASoundGives)
     const Case cases[] = {
         {30, 10000, 299, true}, {24, 10000, 239, true}, {25, 10000, 249, true},
         {30, 12058, 360, true},
+        {30, 1000, 29, true}, {30, 2000, 59, true}, {24, 1000, 23, true},
         {30, 100, 2, true},     // three frame durations: the shortest range
         {30, 99, 1, false},     // two: too short
         {30, 50, 0, false},
