@@ -25,9 +25,11 @@ struct PlatformWav {
 
 // Decodes a WAV file held in memory: PCM of 8, 16, 24 or 32 bits, float,
 // IMA and MS ADPCM, A-law and µ-law, any number of channels. Needs no audio
-// device. Returns false with the reason in why (SDL's own words, or "it holds
-// no sound" for a file of no samples); wav is then empty.
-bool PlatformDecodeWav(const void* data, size_t size, PlatformWav* wav, char* why, size_t whySize);
+// device. A chunk that claims more bytes than the file holds has its stated
+// size cut in data to what is there (wav.cut says when that was the sound).
+// Returns false with the reason in why (SDL's own words, or "it holds no
+// sound" for a file of no samples); wav is then empty.
+bool PlatformDecodeWav(uint8_t* data, size_t size, PlatformWav* wav, char* why, size_t whySize);
 void PlatformFreeWav(PlatformWav* wav);
 
 // Takes the decoded sound over (wav is left empty) and opens an audio device

@@ -12,26 +12,42 @@ static uint32_t ReadLe32(const uint8_t* p)
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
-// SDL decodes a cut file up to its last whole block and says nothing; the
-// user is told, since the sound then ends early.
-static int DataChunkCut(const uint8_t* bytes, size_t size)
+static void WriteLe32(uint8_t* p, uint32_t v)
 {
-    if (size < 12 || memcmp(bytes, "RIFF", 4) || memcmp(bytes + 8, "WAVE", 4))
+    for (int i = 0; i < 4; i++)
+        p[i] = (uint8_t)(v >> (8 * i));
+}
+
+// SDL allocates what a chunk claims before it reads it, so a short file
+// that claims gigabytes would cost gigabytes. A chunk that claims more
+// bytes than the file holds is cut to what it holds, which is all SDL would
+// decode of it anyway. Returns 1 when that chunk is the sound data: the
+// user is told, since the sound then ends early.
+static int CutChunksToTheFile(uint8_t* bytes, size_t size)
+{
+    // SDL also reads a file whose RIFF header is missing, from "WAVE" on.
+    size_t at;
+    if (size >= 12 && !memcmp(bytes, "RIFF", 4) && !memcmp(bytes + 8, "WAVE", 4))
+        at = 12;
+    else if (size >= 4 && !memcmp(bytes, "WAVE", 4))
+        at = 4;
+    else
         return 0;
-    size_t at = 12;
     while (size - at >= 8) {
         const uint32_t chunkSize = ReadLe32(bytes + at + 4);
         const size_t left = size - at - 8;
-        if (!memcmp(bytes + at, "data", 4))
-            return chunkSize > left;
-        if (chunkSize >= left)
+        if (chunkSize > left) {
+            WriteLe32(bytes + at + 4, (uint32_t)left);
+            return !memcmp(bytes + at, "data", 4);
+        }
+        if (chunkSize + (size_t)(chunkSize & 1) >= left)
             return 0;
         at += 8 + (size_t)chunkSize + (chunkSize & 1);
     }
     return 0;
 }
 
-bool PlatformDecodeWav(const void* data, size_t size, PlatformWav* wav, char* why, size_t whySize)
+bool PlatformDecodeWav(uint8_t* data, size_t size, PlatformWav* wav, char* why, size_t whySize)
 {
     memset(wav, 0, sizeof *wav);
     if (size == 0) {
@@ -42,6 +58,7 @@ bool PlatformDecodeWav(const void* data, size_t size, PlatformWav* wav, char* wh
         snprintf(why, whySize, "the file is larger than 2 GB");
         return false;
     }
+    const int cut = CutChunksToTheFile(data, size);
     SDL_RWops* rw = SDL_RWFromConstMem(data, (int)size);
     if (!rw) {
         snprintf(why, whySize, "%s", SDL_GetError());
@@ -68,7 +85,7 @@ bool PlatformDecodeWav(const void* data, size_t size, PlatformWav* wav, char* wh
     wav->frameBytes = frameBytes;
     wav->frameCount = byteCount / frameBytes;
     wav->lengthMs = wav->frameCount * 1000 / spec.freq;
-    wav->cut = DataChunkCut((const uint8_t*)data, size);
+    wav->cut = cut;
     return true;
 }
 

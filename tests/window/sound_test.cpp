@@ -20,6 +20,7 @@
 #include "playback/sound.h"
 #include "playback/sound_track.h"
 #include "playback/transport.h"
+#include "shell/commands.h"
 #include "shell/startup.h"
 #include "window/menu_driver.h"
 #include "window/typist.h"
@@ -387,6 +388,22 @@ TEST_F(Sound, ScrubDragMovesTheFrameAndPlaysEachNewFrame)
     EXPECT_EQ(FrameRange.currentFrame, 200);
     driver::Left(0);
     EXPECT_EQ(AppMode, ModeIdle);
+}
+
+// tavrin --demo: the head, its scene and the spoken line the scene is keyed to.
+TEST_F(Sound, TheDemoSpeaks)
+{
+    ASSERT_TRUE(LoadDemoAtStart()) << statusText;
+    EXPECT_EQ(SoundLoaded, 1);
+    EXPECT_EQ(PlatformSoundLengthMs(), 3494);
+    EXPECT_EQ(SoundFrameCount, 103);
+    EXPECT_EQ(FrameRange.startFrame, 1);
+    EXPECT_EQ(FrameRange.endFrame, 103);
+    EXPECT_STREQ(statusText, "Read talk.scene: frames 1 to 103 at 30 frames/s");
+    Tap(UsbD);
+    ASSERT_TRUE(RunUntil([] { return SoundPositionMs() >= 1200; }));
+    EXPECT_NEAR(FrameRange.currentFrame, 36, 2) << "\"my name\" is heard";
+    Tap(UsbS);
 }
 
 #ifdef TAVRIN_HAVE_XTEST
