@@ -22,6 +22,9 @@
 // ---------------------------------------------------------------------------
 // Scrub
 
+// The frame whose snippet the drag played last; 0 before the drag has played one.
+static int32_t scrubHeardFrame = 0;
+
 void ScrubStep()
 {
     if (AppMode == ModeIdle && InputQuery(InputLeftButton) == 1) {
@@ -33,7 +36,6 @@ void ScrubStep()
         return;
     SampleMouse();
     FrameRangeState& r = FrameRange;
-    const int32_t before = r.currentFrame;
     r.currentFrame = ScrubFrameAt(sampledMouseX);
     DrawToBack();
     DrawStripAtCurrentFrame();
@@ -46,17 +48,15 @@ void ScrubStep()
     DrawView();
     ResetOverlay();
     DrawToBack();
-    // The syllable under the cursor is heard whenever the drag reaches a
-    // new frame (and once as the drag begins).
-    static int32_t heardFrame = -1;
-    if (before != r.currentFrame || heardFrame == -1) {
+    // The syllable under the cursor is heard whenever the drag reaches a new frame.
+    if (r.currentFrame != scrubHeardFrame) {
         StopSound();
         PlaySoundSnippet(r.currentFrame);
+        scrubHeardFrame = r.currentFrame;
     }
-    heardFrame = r.currentFrame;
     if (InputQuery(InputLeftButton) != 1) {
         AppMode = ModeIdle;
-        heardFrame = -1;
+        scrubHeardFrame = 0;
         DrawToFront();
         ResetOverlay();
         DrawButtonPanel();
