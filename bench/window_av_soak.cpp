@@ -63,8 +63,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "soak: %s\n", report);
         return 1;
     }
-    printf("soak: %s, driver %s, %d s\n", report, PlatformSoundDriver(), seconds);
     StartPlayForward();
+    printf("soak: %s, driver %s, %d s\n", report, PlatformSoundDriver(), seconds);
 
     long shown = 0, lagHist[4] = {0, 0, 0, 0}, wraps = 0, ahead = 0;
     int worstLag = 0;

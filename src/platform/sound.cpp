@@ -16,6 +16,7 @@ namespace {
 
 struct SoundPlayer {
     PlatformWav wav;
+    int deviceTried;            // the device is opened when the sound first plays
     SDL_AudioDeviceID device;   // 0: timed by the clock alone
     char driver[32];
     // Shared with the callback (device lock):
@@ -146,6 +147,20 @@ void OpenAnyDevice()
     player.device = 0;
 }
 
+// Opening a device costs a tenth of a second where the drivers are probed,
+// so it waits until the sound first plays instead of slowing every load.
+void OpenDeviceOnce()
+{
+    if (player.deviceTried)
+        return;
+    player.deviceTried = 1;
+    OpenAnyDevice();
+    const char* driver = player.device ? SDL_GetCurrentAudioDriver() : "clock";
+    SDL_strlcpy(player.driver, driver ? driver : "clock", sizeof player.driver);
+    if (player.device)
+        SDL_PauseAudioDevice(player.device, 0);
+}
+
 }  // namespace
 
 void PlatformSoundOpen(PlatformWav* wav)
@@ -153,12 +168,7 @@ void PlatformSoundOpen(PlatformWav* wav)
     PlatformSoundClose();
     player.wav = *wav;
     memset(wav, 0, sizeof *wav);
-    OpenAnyDevice();
-    const char* driver = player.device ? SDL_GetCurrentAudioDriver() : "clock";
-    SDL_strlcpy(player.driver, driver ? driver : "clock", sizeof player.driver);
     HoldAt(0);
-    if (player.device)
-        SDL_PauseAudioDevice(player.device, 0);
 }
 
 void PlatformSoundClose()
@@ -191,6 +201,7 @@ void PlatformSoundPlayTo(int32_t ms)
 {
     if (!player.wav.samples)
         return;
+    OpenDeviceOnce();
     Lock();
     const int64_t from = PositionFrame();
     HoldAt(from);

@@ -32,9 +32,9 @@ struct PlatformWav {
 bool PlatformDecodeWav(uint8_t* data, size_t size, PlatformWav* wav, char* why, size_t whySize);
 void PlatformFreeWav(PlatformWav* wav);
 
-// Takes the decoded sound over (wav is left empty) and opens an audio device
-// for it, closing the device of the sound before. Never fails: without any
-// device the sound is timed by the clock alone.
+// Takes the decoded sound over (wav is left empty), closing the device of the
+// sound before. The audio device is opened when the sound first plays. Never
+// fails: without any device the sound is timed by the clock alone.
 void PlatformSoundOpen(PlatformWav* wav);
 // Closes the device and frees the samples.
 void PlatformSoundClose();
@@ -47,5 +47,5 @@ int32_t PlatformSoundPositionMs();        // advances while it plays
 int32_t PlatformSoundLengthMs();
 
 // What plays the sound: the audio driver's name ("pulseaudio", "alsa",
-// "dummy"), or "clock" when no device opened; "" with no sound.
+// "dummy"), or "clock" when no device opened; "" before the sound first plays.
 const char* PlatformSoundDriver();
