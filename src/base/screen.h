@@ -20,3 +20,6 @@ extern int32_t ThumbnailsStale;
 
 void FullRedraw();             // the whole window into both buffers
 void RepaintPanels();          // the lighter repaint after menus, stop, deletes
+// The phoneme strip at the current frame, into the current buffer: the
+// transport, below the editors that draw it, redraws it at every step.
+void DrawStripAtCurrentFrame();

@@ -24,15 +24,26 @@ const char* const DemoGroupNames[8] = {"brows", "eyes", "lids", "smile", "jaw", 
 
 namespace {
 
-// "Hello there, my name is Tavrin. I can talk!" at 30 frames per second.
+// "Hello there, my name is Tavrin. I can talk!", the spoken line of
+// talk.wav, keyed at 30 frames per second where espeak-ng, which spoke it,
+// reported each phoneme to start (data/demo/SOURCES.md): the frame of a
+// phoneme at t ms is trunc(t * 30 / 1000), shown from frame 1.
 const int16_t demoTrack1[][2] = {
-    {1, 43},  {7, 48},   {11, 49},  {15, 36},  {21, 43},  {26, 39},  {30, 48},  {34, 42},  {40, 43},
-    {45, 43}, {49, 33},  {53, 37},  {57, 44},  {61, 48},  {65, 43},  {69, 37},  {73, 40},  {78, 38},
-    {82, 45}, {86, 46},  {90, 42},  {94, 37},  {98, 44},  {104, 43}, {110, 45}, {114, 37}, {118, 41},
-    {122, 34}, {126, 44}, {130, 38}, {134, 33}, {139, 41}, {145, 43}, {150, 43},
+    {1, 43},                                     // (breath)
+    {2, 34},  {3, 49},  {6, 36},                 // hel-lo: @ l oU
+    {11, 39}, {14, 48}, {24, 43},                // there: D e@, pause
+    {30, 43}, {33, 45},                          // my: m aI
+    {35, 44}, {38, 48}, {42, 43},                // name: n eI m
+    {44, 37}, {46, 40},                          // is: I z
+    {50, 38}, {51, 34}, {58, 46}, {61, 42}, {63, 37}, {65, 44},   // Tavrin: t a v r I n
+    {67, 43},                                    // pause
+    {79, 45},                                    // I: aI
+    {83, 41}, {85, 34}, {87, 44},                // can: k a n
+    {91, 38}, {92, 33}, {101, 41},               // talk: t O: k
+    {103, 43},                                   // closed at the end
 };
 // The second track adds a smile that comes and goes over the words.
-const int16_t demoTrack2[][2] = {{1, 43}, {40, 50}, {70, 43}, {108, 50}, {150, 50}};
+const int16_t demoTrack2[][2] = {{1, 43}, {27, 50}, {48, 43}, {74, 50}, {103, 50}};
 
 const float Pi = 3.14159265f;
 
@@ -51,16 +62,16 @@ void BuildDemoScene(Scene& scene)
     PerformanceChannel& head = scene.channels[7];
     head.enabled = 1;
     GroupPoses(8, head.links);
-    for (int f = 1; f <= 150; f++) {
-        const float t = (f - 1) / 149.0f;
+    for (int f = 1; f <= DemoEndFrame; f++) {
+        const float t = (f - 1) / (float)(DemoEndFrame - 1);
         head.x[f] = 0.45f * std::sin(2 * Pi * t) + 0.1f * std::sin(9 * Pi * t);
         head.y[f] = 0.3f * std::sin(4 * Pi * t + 0.6f) - 0.1f;
     }
     for (int c = 0; c < ChannelCount; c++) snprintf(scene.groupNames[c], GroupNameSize, "%s", DemoGroupNames[c]);
     scene.startFrame = 1;
-    scene.endFrame = 150;
+    scene.endFrame = DemoEndFrame;
     scene.frameRate = 30.0f;
-    scene.lastFrame = 150;
+    scene.lastFrame = DemoEndFrame;
     snprintf(scene.targetName, sizeof scene.targetName, "head.0001.lwo");
 }
 
@@ -82,7 +93,12 @@ bool DemoFilesUsable(const char* dir)
     std::unique_ptr<Scene> scene(new Scene);
     BuildDemoScene(*scene);
     char why[ReasonSize];
-    return ReadScene((folder + "/talk.scene").c_str(), *scene, why, sizeof why);
+    if (!ReadScene((folder + "/talk.scene").c_str(), *scene, why, sizeof why)) return false;
+    size_t wavSize = 0, readSize = 0;
+    const uint8_t* wav = DemoTalkWav(&wavSize);
+    std::unique_ptr<uint8_t[]> read;
+    return ReadWholeFile((folder + "/talk.wav").c_str(), read, readSize, why, sizeof why, wavSize) &&
+           readSize == wavSize && !memcmp(read.get(), wav, wavSize);
 }
 
 bool WriteDemoFiles(const char* dir, char* why, size_t whySize)
@@ -121,6 +137,13 @@ bool WriteDemoFiles(const char* dir, char* why, size_t whySize)
     const std::string sceneName = folder + "/talk.scene";
     if (const int error = WriteFileReplacing(sceneName.c_str(), text.data(), text.size())) {
         SayWhy(why, whySize, "Can't write %s: %s", sceneName.c_str(), strerror(error));
+        return false;
+    }
+    size_t wavSize = 0;
+    const uint8_t* wav = DemoTalkWav(&wavSize);
+    const std::string wavName = folder + "/talk.wav";
+    if (const int error = WriteFileReplacing(wavName.c_str(), wav, wavSize)) {
+        SayWhy(why, whySize, "Can't write %s: %s", wavName.c_str(), strerror(error));
         return false;
     }
     return true;

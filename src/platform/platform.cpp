@@ -9,6 +9,7 @@
 // [SECTION] Frame timer
 // [SECTION] Asynchronous key state
 #include "platform/platform.h"
+#include "platform/sound.h"
 
 #include <SDL.h>
 #include <GL/gl.h>
@@ -285,6 +286,7 @@ int PlatformFrontSelected()
 void PlatformCloseWindow()
 {
     KillFrameTimer();
+    PlatformSoundClose();
     if (glContext) {
         FreeBuffers();
         SDL_GL_MakeCurrent(mainWindow, nullptr);
@@ -594,14 +596,22 @@ int FrameTimerRunning()
 // ---------------------------------------------------------------------------
 // [SECTION] Asynchronous key state
 
+static std::atomic<uint32_t> asyncKeyReads{0};
+
 int AsyncKeyDown(int set1Code)
 {
     int usb = UsbFromSet1(set1Code);
     if (usb < 0)
         return 0;
     SDL_PumpEvents();
+    asyncKeyReads++;
     const Uint8* state = SDL_GetKeyboardState(nullptr);
     return state[usb] ? 1 : 0;
+}
+
+uint32_t AsyncKeyReads()
+{
+    return asyncKeyReads;
 }
 
 void FlushKeyEvents()

@@ -1,5 +1,8 @@
 #include "playback/transport.h"
 
+#include "base/modes.h"
+#include "playback/sound.h"
+
 int32_t TimerIntervalMs()
 {
     return (int32_t)(1000.0 * (1.0 / (double)FrameRate));
@@ -21,11 +24,86 @@ void SetSpeed(float rate)
     FrameRate = rate;
     if (FrameRange.endFrame > MaxFrame) FrameRange.endFrame = MaxFrame;
     if (SoundLoaded && FrameRange.endFrame > SoundFrameCount) FrameRange.endFrame = SoundFrameCount;
+    // A short range at a slower rate keeps the two frames a range needs, and
+    // the start stays before the end, as the number boxes keep it.
+    if (FrameRange.endFrame < 2) FrameRange.endFrame = 2;
+    if (FrameRange.startFrame > FrameRange.endFrame) FrameRange.startFrame = FrameRange.endFrame - 1;
 }
 
-void StartPlayForward() {}
-void StartPlayBackward() {}
-void StopPlayback() {}
-void StepForward() {}
-void StepBackward() {}
-void PlaybackStep() {}
+void SetTransportLamps(int lamp)
+{
+    InputTable[InputPlayForward] = lamp == InputPlayForward;
+    InputTable[InputPlayBackward] = lamp == InputPlayBackward;
+    InputTable[InputStop] = lamp == InputStop;
+    InputTable[InputRecordState] = 0;
+    InputTable[InputTestState] = 0;
+}
+
+int32_t FrameAfter(int32_t frame)
+{
+    frame++;
+    return frame > FrameRange.endFrame ? FrameRange.startFrame : frame;
+}
+
+int32_t FrameBefore(int32_t frame)
+{
+    frame--;
+    return frame < FrameRange.startFrame ? FrameRange.endFrame : frame;
+}
+
+int32_t FrameBackward(int32_t frame, int32_t step)
+{
+    frame -= step;
+    return frame < FrameRange.startFrame ? FrameRange.endFrame - 1 : frame;
+}
+
+void AdvanceForward()
+{
+    FrameRangeState& r = FrameRange;
+    if (!SoundLoaded) {
+        r.currentFrame++;
+        if (r.currentFrame > r.endFrame - 1)
+            r.currentFrame = r.startFrame;
+        return;
+    }
+    r.currentFrame = FrameAtMs(SoundPositionMs());
+    // The sound stops at FrameLimit - 1 (a scene written without a sound
+    // lowers it); waiting for the end frame there would wait for ever.
+    const int32_t last = r.endFrame < FrameLimit ? r.endFrame : FrameLimit;
+    if (r.currentFrame >= last - 1) {
+        r.currentFrame = r.startFrame;
+        PlaySoundRange(r.startFrame, r.endFrame);
+    }
+}
+
+void SetTypedEndFrame(int32_t value)
+{
+    FrameRangeState& r = FrameRange;
+    r.endFrame = value;
+    if (SoundLoaded && r.endFrame > SoundFrameCount) r.endFrame = SoundFrameCount;
+    if (r.endFrame > MaxFrame) r.endFrame = MaxFrame;
+    if (r.endFrame < 2) r.endFrame = 2;
+    if (r.endFrame < r.startFrame) r.startFrame = r.endFrame - 1;
+    r.currentFrame = r.endFrame;
+}
+
+void SetTypedStartFrame(int32_t value)
+{
+    FrameRangeState& r = FrameRange;
+    r.startFrame = value;
+    if (r.startFrame > MaxFrame - 1) r.startFrame = MaxFrame - 1;
+    // The end frame that follows a late start stays within the sound.
+    if (SoundLoaded && r.startFrame > SoundFrameCount - 1) r.startFrame = SoundFrameCount - 1;
+    if (r.startFrame < 1) r.startFrame = 1;
+    if (r.endFrame < r.startFrame) r.endFrame = r.startFrame + 1;
+    r.currentFrame = r.startFrame;
+}
+
+int32_t ScrubFrameAt(int32_t mouseX)
+{
+    const FrameRangeState& r = FrameRange;
+    int32_t frame = r.startFrame + (int32_t)((mouseX - 15) / 1260.0 * (r.endFrame - r.startFrame));
+    if (frame < r.startFrame) frame = r.startFrame;
+    if (frame > r.endFrame) frame = r.endFrame;
+    return frame;
+}

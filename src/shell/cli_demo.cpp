@@ -11,7 +11,7 @@ int RunDemoCommand(int argc, char** argv)
 {
     if (argc != 2 || !argv[1][0] || argv[1][0] == '-') {
         fprintf(stderr, "usage: tavrin demo DIR\n"
-                        "  writes DIR/head.lwo, DIR/head.0001.lwo .. DIR/head.0050.lwo and DIR/talk.scene\n");
+                        "  writes DIR/head.lwo, DIR/head.0001.lwo .. DIR/head.0050.lwo, DIR/talk.scene and DIR/talk.wav\n");
         return 2;
     }
     statusQuiet = 1;
@@ -20,6 +20,6 @@ int RunDemoCommand(int argc, char** argv)
         fprintf(stderr, "tavrin: %s\n", why);
         return 1;
     }
-    fprintf(stderr, "tavrin: wrote %s/head.lwo, head.0001.lwo .. head.0050.lwo and talk.scene\n", argv[1]);
+    fprintf(stderr, "tavrin: wrote %s/head.lwo, head.0001.lwo .. head.0050.lwo, talk.scene and talk.wav\n", argv[1]);
     return 0;
 }

@@ -25,6 +25,7 @@
 #include "formats/template_file.h"
 #include "mesh/mesh_store.h"
 #include "mesh/view.h"
+#include "playback/sound_track.h"
 #include "scene/scene_file.h"
 #include "shell/startup.h"
 #include "shell/window.h"
@@ -300,6 +301,12 @@ bool LoadDemoAtStart()
     snprintf(name, sizeof name, "%s/head.0001.lwo", folder);
     QueueDialogAnswer(name);
     GetPosesCommand();
+    // The spoken line before the scene: loading a sound resets the range,
+    // which the scene then sets to the line's frames.
+    snprintf(name, sizeof name, "%s/talk.wav", folder);
+    QueueDialogAnswer(name);
+    LoadSoundTrack();
+    if (!complaint[0] && !strncmp(statusText, "Can't", 5)) memcpy(complaint, statusText, sizeof complaint);
     snprintf(name, sizeof name, "%s/talk.scene", folder);
     QueueDialogAnswer(name);
     GetSceneCommand();

@@ -15,7 +15,7 @@ void PutSingleModelCommand();
 bool DemoFolder(char* path, unsigned size);
 
 // `tavrin --demo`, once the window is open: writes the demo files into the
-// demo folder if any is missing, then loads them as GET "Model", GET "Poses"
-// and GET "Scene" would. Returns false (with the reason on the status line)
-// when the files could not be written.
+// demo folder if any is missing, then loads them as GET "Model", GET "Poses",
+// GET "Audio file" and GET "Scene" would. Returns false (with the reason on
+// the status line) when the files could not be written.
 bool LoadDemoAtStart();

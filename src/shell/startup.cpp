@@ -18,6 +18,7 @@
 #include "mesh/mesh_store.h"
 #include "mesh/view.h"
 #include "playback/preview.h"
+#include "playback/sound_track.h"
 #include "playback/transport.h"
 #include "shell/commands.h"
 #include "shell/window.h"
@@ -140,7 +141,7 @@ static void NotAvailable(const char* what, int32_t* state)
     *state = 0;
 }
 static void CreatePreviewItem() { NotAvailable("create preview", &menuSharedState); }
-static void AudioFileItem() { NotAvailable("GET Audio file", &getAudioState); }
+static void AudioFileItem() { LoadSoundTrack(); getAudioState = 0; }
 static void EditNeutralItem() { NotAvailable("Edit Neutral", &editNeutralState); }
 static void ReplaceNeutralItem() { NotAvailable("Replace Neutral", &replaceNeutralState); }
 static void DeformPosesItem() { NotAvailable("Deform Poses", &deformPosesState); }

@@ -111,6 +111,12 @@ static void DrawStoppedPreview()
     DrawPreviewFrame(frame);
 }
 
+void DrawStripAtCurrentFrame()
+{
+    ResetOverlay();
+    DrawPhonemeStrip(FrameRange.currentFrame);
+}
+
 // The first panels of both compositions, from the menu column to the button
 // panel; filledFrames chooses grey-filled layout frames or bare borders.
 static void ComposeFramePanels(int filledFrames)

@@ -10,13 +10,17 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "anim/phoneme_tracks.h"
 #include "anim/pose_table.h"
 #include "base/status.h"
 #include "formats/model_commands.h"
+#include "formats/demo_files.h"
+#include "scene/scene_file.h"
 #include "mesh/demo_head.h"
 #include "run_tavrin.h"
 #include "base/reasons.h"
@@ -198,7 +202,7 @@ TEST(DemoFiles, LoadBackThroughInfoAndExport)
     const std::string demo = dir + "/demo";
     TavrinResult run = RunTavrin({"demo", demo});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    for (const char* file : {"/head.lwo", "/head.0001.lwo", "/head.0050.lwo", "/talk.scene"})
+    for (const char* file : {"/head.lwo", "/head.0001.lwo", "/head.0050.lwo", "/talk.scene", "/talk.wav"})
         EXPECT_TRUE(Exists(demo + file)) << file;
     EXPECT_FALSE(Exists(demo + "/head.0051.lwo"));
     run = RunTavrin({"info", demo + "/head.lwo"});
@@ -213,9 +217,9 @@ TEST(DemoFiles, LoadBackThroughInfoAndExport)
     run = RunTavrin(args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(Exists(dir + "/frames/talk.0001.lwo"));
-    EXPECT_TRUE(Exists(dir + "/frames/talk.0150.lwo"));   // the scene's range
-    EXPECT_FALSE(Exists(dir + "/frames/talk.0151.lwo"));
-    EXPECT_NE(run.err.find("150/150 frames"), std::string::npos) << run.err;
+    EXPECT_TRUE(Exists(dir + "/frames/talk.0103.lwo"));   // the scene's range: the spoken line
+    EXPECT_FALSE(Exists(dir + "/frames/talk.0104.lwo"));
+    EXPECT_NE(run.err.find("103/103 frames"), std::string::npos) << run.err;
     args.insert(args.end(), {"--range", "20", "24"});
     run = RunTavrin(args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -253,4 +257,59 @@ TEST(DemoFiles, LoadBackThroughInfoAndExport)
     }
 
     std::filesystem::remove_all(dir);
+}
+
+// The demo's phoneme keys follow its spoken line: the mouth closes where the
+// line pauses and opens where its vowels sound.
+TEST(DemoFiles, TrackOneFollowsTheSpokenLine)
+{
+    size_t size = 0;
+    const uint8_t* wav = DemoTalkWav(&size);
+    ASSERT_GT(size, 44u);
+    ASSERT_EQ(std::string((const char*)wav, 4), "RIFF");
+    uint16_t channels, bits;
+    uint32_t rate;
+    memcpy(&channels, wav + 22, 2);
+    memcpy(&rate, wav + 24, 4);
+    memcpy(&bits, wav + 34, 2);
+    ASSERT_EQ(channels, 1);
+    ASSERT_EQ(bits, 16);
+    const size_t samples = (size - 44) / 2;
+    EXPECT_EQ((int)(samples * 30 / rate) - 1, DemoEndFrame) << "the range is the line's length";
+    // Mean loudness of frame f at 30 frames per second.
+    auto Loudness = [&](int f) {
+        const size_t from = (size_t)f * rate / 30, to = std::min(samples, (size_t)(f + 1) * rate / 30);
+        double sum = 0;
+        for (size_t i = from; i < to; i++) {
+            int16_t v;
+            memcpy(&v, wav + 44 + 2 * i, 2);
+            sum += std::abs((int)v);
+        }
+        return to > from ? sum / (double)(to - from) : 0.0;
+    };
+
+    std::unique_ptr<Scene> scene(new Scene);
+    BuildDemoScene(*scene);
+    EXPECT_EQ(scene->endFrame, DemoEndFrame);
+    int vowels = 0, pauses = 0;
+    for (int f = 1; f <= DemoEndFrame; f++) {
+        const int pose = scene->tracks[0][f];
+        if (pose == NoKey) continue;
+        int next = f + 1;
+        while (next <= DemoEndFrame && scene->tracks[0][next] == NoKey) next++;
+        const std::string label = PoseLabel(pose);
+        if (label == "MM" && next - f > 3 && f > 1 && f < DemoEndFrame) {
+            // A pause: silent from a frame after the key until the next one.
+            pauses++;
+            for (int g = f + 2; g < next; g++) EXPECT_LT(Loudness(g), 100) << "pause key at " << f << ", frame " << g;
+        }
+        if (label == "AH" || label == "A" || label == "OH" || label == "EE/YY" || label == "BIG AH" || label == "EH/A") {
+            vowels++;
+            double loudest = 0;
+            for (int g = f; g < f + 4; g++) loudest = std::max(loudest, Loudness(g));
+            EXPECT_GT(loudest, 1500) << "vowel " << label << " at frame " << f;
+        }
+    }
+    EXPECT_EQ(pauses, 2) << "after \"there\" and after \"Tavrin\"";
+    EXPECT_GE(vowels, 10);
 }

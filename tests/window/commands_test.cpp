@@ -330,7 +330,7 @@ TEST_F(FileCommands, ADamagedDemoCacheIsWrittenAgain)
     const int points = vertexCount;
     char demo[1024];
     ASSERT_TRUE(DemoFolder(demo, sizeof demo));
-    for (const char* damaged : {"/head.lwo", "/head.0031.lwo", "/talk.scene"}) {
+    for (const char* damaged : {"/head.lwo", "/head.0031.lwo", "/talk.scene", "/talk.wav"}) {
         SCOPED_TRACE(damaged);
         ASSERT_TRUE(std::ofstream(std::string(demo) + damaged, std::ios::trunc).good());   // `: > file`
         vertexCount = 0;
@@ -339,7 +339,7 @@ TEST_F(FileCommands, ADamagedDemoCacheIsWrittenAgain)
         struct stat st;
         ASSERT_EQ(stat((std::string(demo) + damaged).c_str(), &st), 0);
         EXPECT_GT(st.st_size, 0);
-        EXPECT_EQ(FrameRange.endFrame, 150);
+        EXPECT_EQ(FrameRange.endFrame, 103);
     }
 }
 

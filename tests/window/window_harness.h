@@ -28,7 +28,10 @@
 
 // USB usage ids (SDL scancodes) of the keys the tests press.
 enum {
+    UsbA = 4,
+    UsbD = 7,
     UsbM = 16,
+    UsbS = 22,
     UsbT = 23,
     UsbEnter = 40,
     UsbEsc = 41,

@@ -1,0 +1,83 @@
+// Any bytes through the sound track's loading path, as GET "Audio file"
+// takes a file: SDL's WAV decoder from memory, then the range the length
+// gives and the playback rules over it, with a device stand-in whose clock
+// runs over the whole sound. No audio device is opened.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "base/frames.h"
+#include "base/modes.h"
+#include "platform/sound.h"
+#include "playback/sound.h"
+#include "playback/transport.h"
+
+static int32_t clockMs;
+static int64_t soundMs;
+
+static void CheckMs(int32_t ms)
+{
+    // What the device is told lies within the frames a range may hold.
+    if (ms < 0 || ms > FrameToMs(MaxFrame + 2)) abort();
+}
+
+static void CheckRange()
+{
+    const FrameRangeState& r = FrameRange;
+    if (r.endFrame < 2 || r.endFrame > MaxFrame || r.startFrame < 1 || r.startFrame > r.endFrame) abort();
+    if (r.currentFrame < 0 || r.currentFrame > MaxFrame) abort();
+    if (SoundFrameCount < 2 || r.endFrame > SoundFrameCount) abort();
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    soundDevice = {[] {}, CheckMs, CheckMs, [] { return clockMs; }};
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    PlatformWav wav;
+    char why[300] = "";
+    // The first byte picks the frame rate, as the SPEED menu would have.
+    static const float rates[3] = {30.0f, 25.0f, 24.0f};
+    FrameRate = rates[size ? data[0] % 3 : 0];
+    FrameRange = {1, 1, MaxFrame};
+    SoundLoaded = 0;
+    SoundFrameCount = 0;
+    FrameLimit = 10000;
+    // The loader decodes the file's bytes in place, as it read them.
+    std::vector<uint8_t> bytes(data, data + size);
+    if (!PlatformDecodeWav(bytes.data(), size, &wav, why, sizeof why)) {
+        if (!why[0] || wav.samples) abort();   // a refusal says why and keeps nothing
+        return 0;
+    }
+    if (wav.frameCount <= 0 || wav.rate <= 0 || wav.frameBytes == 0 ||
+        (uint64_t)wav.frameCount * wav.frameBytes > wav.byteCount || wav.lengthMs < 0)
+        abort();
+    // Every sample the device could be handed is inside the buffer.
+    volatile uint8_t last = wav.samples[wav.frameCount * wav.frameBytes - 1];
+    (void)last;
+    soundMs = wav.lengthMs;
+    const bool usable = SoundLengthUsable(wav.lengthMs, why, sizeof why);
+    PlatformFreeWav(&wav);
+    if (!usable) {
+        if (!why[0] || SoundEndFrame(soundMs) >= 2) abort();
+        return 0;
+    }
+    TakeLoadedSound(soundMs);
+    CheckRange();
+    // Forward playback over the whole sound and past its end.
+    AppMode = ModePlayForward;
+    for (int64_t t = 0; t <= soundMs + 1000; t += soundMs / 50 + 1) {
+        clockMs = t > INT32_MAX ? INT32_MAX : (int32_t)t;
+        AdvanceForward();
+        CheckRange();
+    }
+    SetTypedEndFrame(MaxFrame);
+    CheckRange();
+    SetTypedStartFrame(MaxFrame);
+    CheckRange();
+    PlaySoundSnippet(FrameRange.endFrame);
+    return 0;
+}

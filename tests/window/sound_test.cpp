@@ -1,0 +1,448 @@
+// Time and sound in the real window, with the audio device SDL gives (the
+// dummy driver in CI, which takes samples at the true rate): loading WAV
+// files, playing in step with the sound, stopping, the loop's wrap, the
+// arrows and backward playback, the transport buttons, the typed number
+// boxes and the scrub, and the files that must be refused.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "draw/boxes.h"
+#include "draw/file_dialog.h"
+#include "platform/sound.h"
+#include "playback/sound.h"
+#include "playback/sound_track.h"
+#include "playback/transport.h"
+#include "shell/commands.h"
+#include "shell/startup.h"
+#include "window/typist.h"
+#include "window_harness.h"
+
+
+namespace {
+
+// ---- WAV files made by the test
+
+struct WavFormat {
+    uint16_t tag;        // 1 PCM, 3 float, 6 A-law, 7 µ-law
+    uint16_t channels;
+    uint32_t rate;
+    uint16_t bits;
+};
+
+void Put16(std::string& s, uint32_t v) { s += (char)(v & 255), s += (char)(v >> 8 & 255); }
+void Put32(std::string& s, uint32_t v) { Put16(s, v & 0xFFFF), Put16(s, v >> 16); }
+
+// A WAV file of `frames` sample frames of a quiet saw; dataClaim, when not 0,
+// is the data size the header states instead of the true one.
+std::string WavBytes(const WavFormat& f, uint32_t frames, uint32_t dataClaim = 0)
+{
+    const uint32_t block = f.channels * (f.bits / 8);
+    const uint32_t dataSize = frames * block;
+    std::string s = "RIFF";
+    Put32(s, 36 + (dataClaim ? dataClaim : dataSize));
+    s += "WAVEfmt ";
+    Put32(s, 16);
+    Put16(s, f.tag);
+    Put16(s, f.channels);
+    Put32(s, f.rate);
+    Put32(s, f.rate * block);
+    Put16(s, block);
+    Put16(s, f.bits);
+    s += "data";
+    Put32(s, dataClaim ? dataClaim : dataSize);
+    std::string data(dataSize, '\0');
+    for (uint32_t i = 0; i < dataSize; i++) data[i] = (char)(f.tag == 3 ? 0 : (i * 7) & 0x1F);
+    return s + data;
+}
+
+// The running test's folder, for the file makers.
+std::string testFolder;
+
+std::string WriteFile(const std::string& name, const std::string& bytes)
+{
+    const std::string path = testFolder + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// Ten seconds of sound: 299 frames at 30 frames per second.
+std::string TenSeconds() { return WriteFile("ten.wav", WavBytes({1, 1, 8000, 8}, 80000)); }
+
+// ---- A device stand-in that records what the transport tells it
+
+std::vector<std::string> deviceCalls;
+void RecordingDevice()
+{
+    soundDevice = {
+        [] { deviceCalls.push_back("stop"); },
+        [](int32_t ms) { deviceCalls.push_back("seek " + std::to_string(ms)); },
+        [](int32_t ms) { deviceCalls.push_back("playTo " + std::to_string(ms)); },
+        [] { return (int32_t)0; },
+    };
+    deviceCalls.clear();
+}
+
+class Sound : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        testFolder = folder;
+        ClearDialogAnswers();
+    }
+    void TearDown() override
+    {
+        KillFrameTimer();
+        WindowTest::TearDown();
+        soundDevice = SoundDevice{};
+        SoundLoaded = 0;
+        FrameRange = {1, 1, 9999};
+        FrameRate = 30;
+        SpeedFilm = 0, SpeedNtsc = 1, SpeedPal = 0;
+    }
+
+    // GET "Audio file" from the menu column, the dialog answered with path.
+    static void GetAudio(const std::string& path)
+    {
+        QueueDialogAnswer(path.c_str());
+        Choose("GET", "Audio file");
+    }
+
+    // Runs the message loop (its own frame timer keeps it going) until done
+    // holds; false when it never does within the limit.
+    static bool RunUntil(const std::function<bool()>& done, uint32_t limitMs = 5000)
+    {
+        const uint32_t end = PlatformTicks() + limitMs;
+        while (!done()) {
+            if (PlatformTicks() > end) return false;
+            if (PumpOneEvent(false) == PumpEmpty) PlatformDelay(1);
+        }
+        return true;
+    }
+
+    static void ClickRecord(int index)
+    {
+        const ButtonRecord& b = ButtonPanel.records[index];
+        MoveTo(b.x + b.width / 2, b.y + b.height / 2);
+        Left(1);
+        Left(0);
+    }
+};
+
+TEST_F(Sound, AudioFileSetsTheRangeToTheSound)
+{
+    FrameRange = {50, 20, 100};
+    GetAudio(TenSeconds());
+    EXPECT_EQ(getAudioState, 0);
+    EXPECT_EQ(SoundLoaded, 1);
+    EXPECT_EQ(FrameRange.startFrame, 1);
+    EXPECT_EQ(FrameRange.endFrame, 299);
+    EXPECT_EQ(FrameRange.currentFrame, 1);
+    EXPECT_EQ(SoundFrameCount, 299);
+    EXPECT_STREQ(statusText, "Loaded ten.wav: 10.00 s, frames 1 to 299");
+    EXPECT_STREQ(ButtonPanel.records[PanelEndBox].label, "0299") << "the end box shows it";
+    EXPECT_EQ(PlatformSoundLengthMs(), 10000);
+
+    // At 24 frames per second the same sound covers 239 frames.
+    Choose("SPEED", "Film");
+    GetAudio(TenSeconds());
+    EXPECT_EQ(FrameRange.endFrame, 239);
+    EXPECT_EQ(SoundFrameCount, 239);
+
+    // A cancelled dialog keeps the sound and the range.
+    FrameRange.endFrame = 100;
+    GetAudio("");
+    EXPECT_EQ(SoundLoaded, 1);
+    EXPECT_EQ(FrameRange.endFrame, 100);
+    EXPECT_EQ(SoundFrameCount, 239);
+}
+
+// Whatever SDL decodes: each format gives the length of its samples.
+TEST_F(Sound, EveryFormatSdlDecodesIsLoaded)
+{
+    struct Case { const char* name; WavFormat format; };
+    const Case cases[] = {
+        {"u8", {1, 1, 8000, 8}},      {"s16", {1, 2, 44100, 16}}, {"s24", {1, 1, 48000, 24}},
+        {"s32", {1, 2, 22050, 32}},   {"f32", {3, 1, 22050, 32}}, {"alaw", {6, 1, 8000, 8}},
+        {"mulaw", {7, 1, 8000, 8}},   {"six channels", {1, 6, 48000, 16}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteFile(std::string(c.name) + ".wav", WavBytes(c.format, c.format.rate * 2));
+        char report[600];
+        EXPECT_TRUE(LoadSoundFile(path.c_str(), report, sizeof report)) << c.name << ": " << report;
+        EXPECT_EQ(PlatformSoundLengthMs(), 2000) << c.name;
+        EXPECT_EQ(FrameRange.endFrame, 59) << c.name;
+    }
+    // Real files of other programs: IMA ADPCM (block padded) and MS ADPCM.
+    for (const char* name : {"speech_mono_22k_imaadpcm.wav", "speech_1s_ms_adpcm.wav"}) {
+        const std::string path = std::string(TAVRIN_SHARED_FIXTURES "/wav/") + name;
+        char report[600];
+        EXPECT_TRUE(LoadSoundFile(path.c_str(), report, sizeof report)) << name << ": " << report;
+        EXPECT_GT(FrameRange.endFrame, 25) << name;
+    }
+}
+
+// Each bad file gets one clear line, and the sound loaded before stays.
+TEST_F(Sound, BadFilesAreRefusedAndTheSoundBeforeStays)
+{
+    GetAudio(TenSeconds());
+    ASSERT_EQ(SoundLoaded, 1);
+    FrameRange = {40, 10, 200};
+
+    std::string zeroChannels = WavBytes({1, 1, 8000, 8}, 8000);
+    zeroChannels[22] = 0;
+    std::string zeroRate = WavBytes({1, 1, 8000, 8}, 8000);
+    zeroRate.replace(24, 4, std::string(4, '\0'));
+    struct Case { const char* name; std::string bytes; const char* status; };
+    const Case cases[] = {
+        {"empty.wav", "", "Can't play empty.wav: the file is empty"},
+        {"notes.wav", "These are the director's notes, not a sound.\n",
+         "Can't play notes.wav: Could not find RIFF or WAVE identifiers (not a Waveform file)"},
+        {"nochannels.wav", zeroChannels, "Can't play nochannels.wav: Invalid number of channels"},
+        {"norate.wav", zeroRate, "Can't play norate.wav: Invalid sample rate"},
+        {"blip.wav", WavBytes({1, 1, 8000, 8}, 400), "Can't play blip.wav: it lasts 50 ms, too short for two frames at 30 frames/s"},
+        {"nodata.wav", WavBytes({1, 1, 8000, 8}, 0), "Can't play nodata.wav: it holds no sound"},
+    };
+    for (const Case& c : cases) {
+        GetAudio(WriteFile(c.name, c.bytes));
+        EXPECT_EQ(std::string(statusText), c.status);
+        EXPECT_EQ(SoundLoaded, 1) << c.name;
+        EXPECT_EQ(FrameRange.startFrame, 10) << c.name;
+        EXPECT_EQ(FrameRange.endFrame, 200) << c.name;
+        EXPECT_EQ(SoundFrameCount, 299) << c.name;
+    }
+    // The real file that is too short.
+    GetAudio(TAVRIN_SHARED_FIXTURES "/wav/tone_50ms_8k_u8.wav");
+    EXPECT_STREQ(statusText, "Can't play tone_50ms_8k_u8.wav: it lasts 50 ms, too short for two frames at 30 frames/s");
+    EXPECT_EQ(FrameRange.endFrame, 200);
+
+    // A header that claims more data than the file holds plays what is there, and says so.
+    GetAudio(WriteFile("cut.wav", WavBytes({1, 1, 8000, 8}, 16000, 80000)));
+    EXPECT_STREQ(statusText, "Loaded cut.wav: 2.00 s, frames 1 to 59; the file ends before its sound data does");
+    EXPECT_EQ(FrameRange.endFrame, 59);
+
+    // Two hours: the range stops at the last frame the program keeps.
+    GetAudio(WriteFile("twohours.wav", WavBytes({1, 1, 2000, 8}, 2000 * 7200)));
+    EXPECT_STREQ(statusText, "Loaded twohours.wav: 7200.00 s, frames 1 to 9999 (the sound goes on past the last frame, 9999)");
+    EXPECT_EQ(FrameRange.endFrame, 9999);
+    EXPECT_EQ(SoundFrameCount, 9999);
+    EXPECT_EQ(PlatformSoundLengthMs(), 7200000);
+}
+
+// D plays; every tick shows the frame of the sound's position; S stops both.
+TEST_F(Sound, PlayFollowsTheSoundAndStopStopsIt)
+{
+    GetAudio(TenSeconds());
+    Tap(UsbD);
+    EXPECT_EQ(AppMode, ModePlayForward);
+    EXPECT_EQ(InputTable[InputPlayForward], 1);
+    EXPECT_EQ(InputTable[InputStop], 0);
+    EXPECT_EQ(FrameTimerRunning(), 1);
+
+    // Each new frame, as it is shown, is the sound's frame or the one before;
+    // never one ahead. A frame drawn while the machine is busy elsewhere may
+    // be a frame older by the time it is on screen, now and then.
+    int shown = 0, late = 0, worst = 0, ahead = 0;
+    int32_t last = FrameRange.currentFrame;
+    const bool played = RunUntil([&] {
+        if (FrameRange.currentFrame != last) {
+            last = FrameRange.currentFrame;
+            shown++;
+            const int32_t heard = ShownFrame(FrameAtMs(SoundPositionMs()));
+            late += heard - last > 1;
+            ahead += last > heard;
+            worst = std::max(worst, heard - last);
+        }
+        return SoundPositionMs() >= 1000;
+    });
+    ASSERT_TRUE(played) << "the sound's position did not reach one second";
+    EXPECT_GE(shown, 15) << "frames shown in the first second";
+    EXPECT_EQ(ahead, 0) << "frames shown before their sound";
+    EXPECT_LE(late, shown / 10) << "frames shown more than one frame after their sound";
+    EXPECT_LE(worst, 2);
+    EXPECT_GE(FrameRange.currentFrame, 28);
+
+    Tap(UsbS);
+    EXPECT_EQ(AppMode, ModeIdle);
+    EXPECT_EQ(InputTable[InputStop], 1);
+    EXPECT_EQ(InputTable[InputPlayForward], 0);
+    EXPECT_EQ(FrameTimerRunning(), 0);
+    const int32_t stoppedAt = SoundPositionMs();
+    const int32_t frame = FrameRange.currentFrame;
+    PlatformDelay(100);
+    Drain();
+    EXPECT_EQ(SoundPositionMs(), stoppedAt) << "the sound stopped with the picture";
+    EXPECT_EQ(FrameRange.currentFrame, frame);
+}
+
+TEST_F(Sound, ThePlaybackLoopTurnsBeforeTheEndFrame)
+{
+    // One second: frames 1 to 29; frame 28 is never shown, the sound starts again.
+    GetAudio(WriteFile("second.wav", WavBytes({1, 1, 8000, 8}, 8000)));
+    ASSERT_EQ(FrameRange.endFrame, 29);
+    FrameRange.currentFrame = 20;
+    Tap(UsbD);
+    int32_t highest = 0;
+    const bool wrapped = RunUntil([&] {
+        highest = std::max(highest, FrameRange.currentFrame);
+        return highest >= 25 && FrameRange.currentFrame < 5;
+    });
+    EXPECT_TRUE(wrapped) << "the frame never returned to the start";
+    EXPECT_LE(highest, 27);
+    EXPECT_LT(SoundPositionMs(), 500) << "the sound restarted at the start frame";
+    Tap(UsbS);
+}
+
+TEST_F(Sound, ArrowsStepAndAPlaysBackwardSilently)
+{
+    GetAudio(TenSeconds());
+    RecordingDevice();
+    Tap(UsbRight);
+    EXPECT_EQ(FrameRange.currentFrame, 2);
+    // The new frame is heard for two frame durations.
+    EXPECT_EQ(deviceCalls, (std::vector<std::string>{"stop", "seek 66", "playTo 132"}));
+    deviceCalls.clear();
+    Tap(UsbLeft);
+    Tap(UsbLeft);
+    EXPECT_EQ(FrameRange.currentFrame, 299) << "Left at the start frame goes to the end frame";
+    EXPECT_EQ(deviceCalls, (std::vector<std::string>{"seek 33", "seek 9966"}));
+    Tap(UsbRight);
+    EXPECT_EQ(FrameRange.currentFrame, 1) << "Right at the end frame goes to the start frame";
+    EXPECT_EQ(InputTable[InputStop] + InputTable[InputPlayForward] + InputTable[InputPlayBackward], 0)
+        << "the arrows leave the lamps alone";
+
+    FrameRange.currentFrame = 100;
+    deviceCalls.clear();
+    Tap(UsbA);
+    EXPECT_EQ(AppMode, ModePlayBackward);
+    EXPECT_EQ(InputTable[InputPlayBackward], 1);
+    EXPECT_EQ(deviceCalls, (std::vector<std::string>{"stop", "seek 3333"}));
+    std::vector<int32_t> shown = {100};
+    ASSERT_TRUE(RunUntil([&] {
+        if (FrameRange.currentFrame != shown.back()) shown.push_back(FrameRange.currentFrame);
+        return shown.size() >= 4;
+    }));
+    for (size_t i = 1; i < shown.size(); i++) EXPECT_EQ(shown[i], shown[i - 1] - 3);
+    EXPECT_EQ(deviceCalls.size(), 2u) << "backward playback plays no sound";
+
+    Tap(UsbS);
+    // The arrows act only when idle.
+    const int32_t f = FrameRange.currentFrame;
+    AppMode = ModeWaitRelease;
+    Tap(UsbRight);
+    Tap(UsbLeft);
+    EXPECT_EQ(FrameRange.currentFrame, f);
+    AppMode = ModeIdle;
+}
+
+TEST_F(Sound, TransportButtonsPlayAndStop)
+{
+    GetAudio(TenSeconds());
+    ClickRecord(PanelPlayForward);
+    EXPECT_EQ(AppMode, ModePlayForward);
+    EXPECT_EQ(ButtonPanel.records[PanelPlayForward].state, 1) << "D drawn pressed";
+    ASSERT_TRUE(RunUntil([] { return FrameRange.currentFrame > 3; }));
+    ClickRecord(PanelStop);
+    EXPECT_EQ(AppMode, ModeIdle);
+    EXPECT_EQ(InputTable[InputStop], 1);
+    EXPECT_EQ(ButtonPanel.records[PanelStop].state, 1);
+    EXPECT_EQ(FrameTimerRunning(), 0);
+    ClickRecord(PanelPlayBackward);
+    EXPECT_EQ(AppMode, ModePlayBackward);
+    EXPECT_EQ(InputTable[InputPlayBackward], 1);
+    Tap(UsbS);
+    EXPECT_EQ(AppMode, ModeIdle);
+
+    // D, A and S do nothing while recording or testing.
+    for (int32_t mode : {ModeRecord, ModeTest}) {
+        AppMode = mode;
+        for (int key : {UsbD, UsbA, UsbS}) Tap(key);
+        EXPECT_EQ(AppMode, mode);
+        EXPECT_EQ(InputTable[InputStop], 1);
+    }
+    AppMode = ModeIdle;
+}
+
+TEST_F(Sound, ScrubDragMovesTheFrameAndPlaysEachNewFrame)
+{
+    GetAudio(TenSeconds());
+    FrameRange = {1, 100, 200};
+    RecordingDevice();
+    MoveTo(645, 25);
+    Left(1);
+    EXPECT_EQ(AppMode, ModeScrub);
+    EXPECT_EQ(FrameRange.currentFrame, 150);
+    EXPECT_EQ(deviceCalls, (std::vector<std::string>{"stop", "seek 5000", "playTo 5066"}));
+    MoveTo(15, 25);
+    EXPECT_EQ(FrameRange.currentFrame, 100);
+    EXPECT_EQ(deviceCalls.back(), "playTo 3399");
+    const size_t calls = deviceCalls.size();
+    MoveTo(16, 25);   // the same frame: nothing new to hear
+    EXPECT_EQ(deviceCalls.size(), calls);
+    MoveTo(1290, 25);
+    EXPECT_EQ(FrameRange.currentFrame, 200);
+    Left(0);
+    EXPECT_EQ(AppMode, ModeIdle);
+}
+
+// tavrin --demo: the head, its scene and the spoken line the scene is keyed to.
+TEST_F(Sound, TheDemoSpeaks)
+{
+    ASSERT_TRUE(LoadDemoAtStart()) << statusText;
+    EXPECT_EQ(SoundLoaded, 1);
+    EXPECT_EQ(PlatformSoundLengthMs(), 3494);
+    EXPECT_EQ(SoundFrameCount, 103);
+    EXPECT_EQ(FrameRange.startFrame, 1);
+    EXPECT_EQ(FrameRange.endFrame, 103);
+    EXPECT_STREQ(statusText, "Read talk.scene: frames 1 to 103 at 30 frames/s");
+    Tap(UsbD);
+    ASSERT_TRUE(RunUntil([] { return SoundPositionMs() >= 1200; }));
+    EXPECT_NEAR(FrameRange.currentFrame, 36, 2) << "\"my name\" is heard";
+    Tap(UsbS);
+}
+
+#ifdef TAVRIN_HAVE_XTEST
+TEST_F(Sound, NumberBoxesTakeTypedDigits)
+{
+    FrameRange = {30, 30, 9999};
+    LayoutButtonPanel();
+    const ButtonRecord& start = ButtonPanel.records[PanelStartBox];
+    Typist typist(PanelStartBox, {{"5", "0305"}, {"Return", ""}});
+    MoveTo(start.x + 20, start.y + 12);
+    Left(1);   // the entry runs inside this press
+    typist.Join();
+    Left(0);
+    EXPECT_EQ(FrameRange.startFrame, 305);
+    EXPECT_EQ(FrameRange.currentFrame, 305);
+    EXPECT_STREQ(ButtonPanel.records[PanelStartBox].label, "0305");
+    EXPECT_EQ(AppMode, ModeIdle);
+
+    // Four digits replace the end; Esc instead of Enter keeps it.
+    GetAudio(TenSeconds());
+    const ButtonRecord& end = ButtonPanel.records[PanelEndBox];
+    Typist four(PanelEndBox, {{"0", "2990"}, {"5", "9905"}, {"0", "9050"}, {"0", "0500"}, {"Return", ""}});
+    MoveTo(end.x + 20, end.y + 12);
+    Left(1);
+    four.Join();
+    Left(0);
+    EXPECT_EQ(FrameRange.endFrame, 299) << "0500 is beyond the sound";
+    FrameRange.endFrame = 200;
+    LayoutButtonPanel();
+    Typist cancel(PanelEndBox, {{"1", "2001"}, {"Escape", ""}});
+    Left(1);
+    cancel.Join();
+    Left(0);
+    EXPECT_EQ(FrameRange.endFrame, 200);
+    EXPECT_STREQ(ButtonPanel.records[PanelEndBox].label, "0200");
+}
+#endif
+
+}  // namespace
