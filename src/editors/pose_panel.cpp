@@ -212,9 +212,11 @@ void DrawPoseButton(int p, int fresh)
         RenderThumbnail(p, (int)b.x0, (int)b.y0, (int)b.x1);
     RestoreThumbnail(p);
     ResetOverlay();
-    DrawToFront();
-    DrawButtonTop(p);
-    DrawToBack();
+    if (!composingWindow) {
+        DrawToFront();
+        DrawButtonTop(p);
+        DrawToBack();
+    }
     DrawButtonTop(p);
 }
 

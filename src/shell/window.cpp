@@ -168,7 +168,9 @@ static void ComposeFullScreen()
 static void ComposeIntoBothBuffers(void (*compose)())
 {
     PlatformHoldPresent(1);
+    composingWindow = 1;
     compose();
+    composingWindow = 0;
     SwapFrame();
     PlatformCopyFrontToBack(0, 0, ClientWidth, ClientHeight);
     PlatformHoldPresent(0);
