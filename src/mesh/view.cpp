@@ -329,12 +329,22 @@ void DrawView()
 // leaving it out changes no pixel: not by its colour, nor by its depth. A
 // 46 x 44 thumbnail of a dense head has a few such centres per hundred
 // triangles, so the small picture draws a fraction of the faces and is the
-// same picture. The box is widened by a margin far above any rounding of
-// the transform or of the rasteriser's snapping of corners to its grid.
+// same picture. The rasteriser snaps each corner to its sub-pixel grid
+// first, which moves it by up to half a grid step, so the box is widened by
+// a whole step, and by as much again for the rounding of the transform.
 
 int32_t skipFacesWithoutPixels = 1;
 
 static std::vector<float> windowXY;   // per vertex: window x, y of the current draw
+static float boxMargin;               // pixels
+
+static void SetBoxMargin()
+{
+    GLint bits = 0;
+    glGetIntegerv(GL_SUBPIXEL_BITS, &bits);
+    bits = std::clamp(bits, 4, 12);   // OpenGL promises at least 4
+    boxMargin = 1.0f / (float)(1 << bits) + 1.0f / 128;
+}
 
 static void ComputeWindowXY()
 {
@@ -352,6 +362,7 @@ static void ComputeWindowXY()
             for (int k = 0; k < 4; k++) sum += pr[k * 4 + rows[r]] * mv[c * 4 + k];
             m[r][c] = sum;
         }
+    SetBoxMargin();
     const float hx = vp[2] * 0.5f, hy = vp[3] * 0.5f;
     const float cx = vp[0] + hx, cy = vp[1] + hy;
     windowXY.resize((size_t)vertexCount * 2);
@@ -369,7 +380,7 @@ static void ComputeWindowXY()
 // the triangle. A corner that is not a number keeps the triangle.
 static inline bool MayCoverAPixel(int32_t a, int32_t b, int32_t c)
 {
-    const float margin = 1.0f / 32;
+    const float margin = boxMargin;
     const float* e = windowXY.data();
     const float x0 = std::min({e[2 * a], e[2 * b], e[2 * c]}) - margin;
     const float x1 = std::max({e[2 * a], e[2 * b], e[2 * c]}) + margin;
