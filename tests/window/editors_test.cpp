@@ -197,6 +197,30 @@ TEST_F(Editors, TheRowLabelsChooseTheTrackTheNextKeyLandsOn)
     }
 }
 
+// The cells around frame 3 and frame 9999 that show frames outside 1..9999
+// stay empty, though the track is read at the nearest frame.
+TEST_F(Editors, CellsOutsideTheFramesStayEmpty)
+{
+    PhonemeTrack[0][1] = 33;
+    PhonemeTrack[1][MaxFrame] = 45;
+    struct Case {
+        int current, frame, track;
+    } cases[] = {{3, 1, 1}, {MaxFrame, MaxFrame, 2}};
+    for (const Case& c : cases) {
+        FrameRange.currentFrame = c.current;
+        DrawStripBothBuffers();
+        const int y = c.track == 1 ? StripTrack1Baseline : StripTrack2Baseline;
+        for (Buffer b : {FrontBuffer, BackBuffer}) {
+            EXPECT_EQ(ReadOverlay(b, CellX(c.frame, c.current), y), KeySquare) << "frame " << c.frame;
+            // Its key square is the only one along the whole row.
+            const int x = CellX(c.frame, c.current);
+            const int one = CountColour(b, x - 30, y - 5, x + 30, y + 5, KeySquare);
+            EXPECT_GT(one, 0);
+            EXPECT_EQ(CountColour(b, StripX0, y - 5, StripX1, y + 5, KeySquare), one) << "current frame " << c.current;
+        }
+    }
+}
+
 // Store copies the displayed head into the pose and its thumbnail changes at
 // once; load brings the pose back into the view, in both buffers.
 TEST_F(Editors, StoreThenLoadRoundTripsAPose)
