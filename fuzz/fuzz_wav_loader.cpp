@@ -1,7 +1,8 @@
 // Any bytes through the sound track's loading path, as GET "Audio file"
 // takes a file: SDL's WAV decoder from memory, then the range the length
-// gives and the playback rules over it, with a device stand-in whose clock
-// runs over the whole sound. No audio device is opened.
+// gives, the envelope the strip draws and the playback rules over it, with a
+// device stand-in whose clock runs over the whole sound. No audio device is
+// opened.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "base/modes.h"
 #include "platform/sound.h"
 #include "playback/sound.h"
+#include "playback/sound_envelope.h"
 #include "playback/transport.h"
 
 static int32_t clockMs;
@@ -58,6 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Every sample the device could be handed is inside the buffer.
     volatile uint8_t last = wav.samples[wav.frameCount * wav.frameBytes - 1];
     (void)last;
+    // The envelope reads every sample frame and stays within full scale.
+    static SoundEnvelopeTable envelope;
+    const SampleLayout layout = {wav.sampleBits, wav.sampleFloat, wav.sampleSigned, wav.sampleBigEndian,
+                                 wav.channels,   wav.rate};
+    if (!BuildSoundEnvelope(wav.samples, wav.frameCount, layout, envelope, why, sizeof why)) abort();
+    if (!(envelope.peak >= 0 && envelope.peak <= 1)) abort();
+    for (int r = 0; r < EnvelopeRateCount; r++) {
+        if (envelope.low[r].empty() || envelope.low[r].size() > MaxFrame + 1) abort();
+        for (size_t f = 0; f < envelope.low[r].size(); f++)
+            if (envelope.low[r][f] <= envelope.high[r][f] && (envelope.low[r][f] < -1 || envelope.high[r][f] > 1))
+                abort();
+    }
     soundMs = wav.lengthMs;
     const bool usable = SoundLengthUsable(wav.lengthMs, why, sizeof why);
     PlatformFreeWav(&wav);

@@ -11,6 +11,7 @@
 #include "base/screen.h"
 
 ThumbnailSlot ThumbnailCache[ThumbnailSlots];
+int32_t composingWindow = 0;
 
 void DrawToBack()
 {
@@ -76,8 +77,10 @@ void RestoreThumbnail(int p)
     SetViewRegionPixels(0, ClientWidth, 0, ClientHeight);
     glRasterPos2i(x + 1, y + 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    DrawToFront();
-    glDrawPixels(slot.width, slot.height, GL_RGB, GL_UNSIGNED_BYTE, slot.pixels);
+    if (!composingWindow) {
+        DrawToFront();
+        glDrawPixels(slot.width, slot.height, GL_RGB, GL_UNSIGNED_BYTE, slot.pixels);
+    }
     DrawToBack();
     glDrawPixels(slot.width, slot.height, GL_RGB, GL_UNSIGNED_BYTE, slot.pixels);
 }

@@ -11,6 +11,11 @@
 void DrawToBack();
 void DrawToFront();
 
+// 1 while a whole-window picture is composed in the back buffer to be copied
+// into the front one afterwards (FullRedraw, RepaintPanels): what is meant
+// for both buffers is then drawn into the back one alone.
+extern int32_t composingWindow;
+
 enum { ThumbnailSlots = 51 };   // pose index 0..50; 0 is never filled
 
 struct ThumbnailSlot {
@@ -25,5 +30,6 @@ void EmptyThumbnailCache();
 // Reads the rectangle (x0, y0)-(x1, y1), OverlayUnits, from the back buffer
 // into slot p.
 void CaptureThumbnailRect(int p, float x0, float y0, float x1, float y1);
-// Copies slot p into the front and then the back buffer; an empty slot draws nothing.
+// Copies slot p into the front and then the back buffer (the back one alone
+// while composingWindow); an empty slot draws nothing.
 void RestoreThumbnail(int p);

@@ -12,6 +12,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -320,6 +321,109 @@ void DrawView()
     }
 }
 
+// ---------------------------------------------------------------------------
+// The plain filled draw, and the same draw of a small picture.
+//
+// A triangle colours the pixels whose centres it covers, and no others. One
+// whose bounding box holds no pixel centre therefore colours nothing, and
+// leaving it out changes no pixel: not by its colour, nor by its depth. A
+// 46 x 44 thumbnail of a dense head has a few such centres per hundred
+// triangles, so the small picture draws a fraction of the faces and is the
+// same picture. The rasteriser snaps each corner to its sub-pixel grid
+// first, which moves it by up to half a grid step, so the box is widened by
+// a whole step, and by as much again for the rounding of the transform.
+
+int32_t skipFacesWithoutPixels = 1;
+
+static std::vector<float> windowXY;   // per vertex: window x, y of the current draw
+static float boxMargin;               // pixels
+
+static void SetBoxMargin()
+{
+    GLint bits = 0;
+    glGetIntegerv(GL_SUBPIXEL_BITS, &bits);
+    bits = std::clamp(bits, 4, 12);   // OpenGL promises at least 4
+    boxMargin = 1.0f / (float)(1 << bits) + 1.0f / 128;
+}
+
+static void ComputeWindowXY()
+{
+    GLfloat mv[16], pr[16];
+    GLint vp[4];
+    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+    glGetFloatv(GL_PROJECTION_MATRIX, pr);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    // Rows x, y and w of projection * model-view (column-major storage).
+    float m[3][4];
+    const int rows[3] = {0, 1, 3};
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 4; c++) {
+            float sum = 0;
+            for (int k = 0; k < 4; k++) sum += pr[k * 4 + rows[r]] * mv[c * 4 + k];
+            m[r][c] = sum;
+        }
+    SetBoxMargin();
+    const float hx = vp[2] * 0.5f, hy = vp[3] * 0.5f;
+    const float cx = vp[0] + hx, cy = vp[1] + hy;
+    windowXY.resize((size_t)vertexCount * 2);
+    const Vec3f* p = DisplaySlot();
+    for (int32_t i = 0; i < vertexCount; i++) {
+        const float x = m[0][0] * p[i].x + m[0][1] * p[i].y + m[0][2] * p[i].z + m[0][3];
+        const float y = m[1][0] * p[i].x + m[1][1] * p[i].y + m[1][2] * p[i].z + m[1][3];
+        const float w = m[2][0] * p[i].x + m[2][1] * p[i].y + m[2][2] * p[i].z + m[2][3];
+        windowXY[2 * i] = cx + hx * (x / w);
+        windowXY[2 * i + 1] = cy + hy * (y / w);
+    }
+}
+
+// Whether some pixel centre (i + 0.5, j + 0.5) lies within the widened box of
+// the triangle. A corner that is not a number keeps the triangle.
+static inline bool MayCoverAPixel(int32_t a, int32_t b, int32_t c)
+{
+    const float margin = boxMargin;
+    const float* e = windowXY.data();
+    const float x0 = std::min({e[2 * a], e[2 * b], e[2 * c]}) - margin;
+    const float x1 = std::max({e[2 * a], e[2 * b], e[2 * c]}) + margin;
+    const float y0 = std::min({e[2 * a + 1], e[2 * b + 1], e[2 * c + 1]}) - margin;
+    const float y1 = std::max({e[2 * a + 1], e[2 * b + 1], e[2 * c + 1]}) + margin;
+    return !(std::floor(x1 - 0.5f) < std::ceil(x0 - 0.5f)) && !(std::floor(y1 - 0.5f) < std::ceil(y0 - 0.5f));
+}
+
+static void AppendFanOnPixels(std::vector<GLuint>& out, int32_t f)
+{
+    const int32_t* v = faceIndices.data() + faceStart[f];
+    const int32_t n = faceEnd[f] - faceStart[f];
+    for (int32_t k = 1; k + 1 < n; k++) {
+        if (!MayCoverAPixel(v[0], v[k], v[k + 1]))
+            continue;
+        out.push_back((GLuint)v[0]);
+        out.push_back((GLuint)v[k]);
+        out.push_back((GLuint)v[k + 1]);
+    }
+}
+
+static void DrawPlainFaces(bool skipEmpty)
+{
+    ComputeVertexNormals();
+    BeginSolid(false);
+    PushModelTransform();
+    if (skipEmpty)
+        ComputeWindowXY();
+    whiteTriangles.clear();
+    for (int32_t f = 0; f < faceCount; f++) {
+        if (FaceState(f) == SurfaceHidden)
+            continue;
+        if (skipEmpty)
+            AppendFanOnPixels(whiteTriangles, f);
+        else
+            AppendFan(whiteTriangles, f);
+    }
+    SetColour(155, 155, 155);
+    DrawIndexedFaces(whiteTriangles);
+    glPopMatrix();
+    EndSolid();
+}
+
 void DrawViewPlain()
 {
     ClearView();
@@ -327,17 +431,16 @@ void DrawViewPlain()
     solidView = 1;
     if (vertexCount <= 0)
         return;
-    ComputeVertexNormals();
-    BeginSolid(false);
-    whiteTriangles.clear();
-    for (int32_t f = 0; f < faceCount; f++)
-        if (FaceState(f) != SurfaceHidden)
-            AppendFan(whiteTriangles, f);
-    PushModelTransform();
-    SetColour(155, 155, 155);
-    DrawIndexedFaces(whiteTriangles);
-    glPopMatrix();
-    EndSolid();
+    DrawPlainFaces(false);
+}
+
+void DrawMeshPicture()
+{
+    ModelviewMode(0);
+    LoadViewRotation();
+    if (vertexCount <= 0)
+        return;
+    DrawPlainFaces(skipFacesWithoutPixels != 0);
 }
 
 void ZoomToFit(int32_t selectedOnly)

@@ -10,6 +10,13 @@
 void SetupView();
 void DrawView();
 void DrawViewPlain();
+// The plain filled draw of the display slot under the view's camera into the
+// viewport and projection the caller has set, over what is there (the depth
+// is cleared within the scissor): the picture of a pose thumbnail.
+void DrawMeshPicture();
+// 1 (the default): DrawMeshPicture leaves out the triangles that cover no
+// pixel centre, which colour nothing; 0 draws every one (the tests compare).
+extern int32_t skipFacesWithoutPixels;
 // Fits viewScale and viewCentre to the visible vertices, or to the selected
 // ones (selectedOnly 1; InputZoomSelected says which while Space is held).
 void ZoomToFit(int32_t selectedOnly);

@@ -145,6 +145,8 @@ static int bufferWidth, bufferHeight;
 static int frontIndex = 0;     // which of the two is the front buffer
 static int frontSelected = 0;  // 1 while drawing goes to the front buffer
 static int frontChanged = 0;
+static int presentHeld = 0;    // nesting count of PlatformHoldPresent
+static int presentWaiting = 0; // a present was asked for while held
 
 static void BindSelected()
 {
@@ -210,6 +212,10 @@ void PlatformPresent()
 {
     if (!mainWindow || !bufferFbo[0])
         return;
+    if (presentHeld) {
+        presentWaiting = 1;
+        return;
+    }
     // The blit obeys the scissor test, which the drawing code leaves on.
     GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     glDisable(GL_SCISSOR_TEST);
@@ -233,6 +239,18 @@ void PlatformPresent()
         glEnable(GL_SCISSOR_TEST);
     BindSelected();
     frontChanged = 0;
+}
+
+void PlatformHoldPresent(int hold)
+{
+    if (hold) {
+        presentHeld++;
+        return;
+    }
+    if (presentHeld > 0 && --presentHeld == 0 && presentWaiting) {
+        presentWaiting = 0;
+        PlatformPresent();
+    }
 }
 
 void PlatformSelectFront()
@@ -300,6 +318,8 @@ void PlatformCloseWindow()
     frontIndex = 0;
     frontSelected = 0;
     frontChanged = 0;
+    presentHeld = 0;
+    presentWaiting = 0;
     SDL_Quit();
 }
 

@@ -24,6 +24,10 @@ void PlatformSelectFront();    // drawing and reading go to the front buffer
 void PlatformSelectBack();     // ... to the back buffer (presents the front one if it changed)
 void PlatformSwapBuffers();    // exchanges them and presents the new front one
 void PlatformPresent();        // copies the front buffer to the window
+// While held (calls nest), presenting waits: a picture composed of many
+// pieces drawn into both buffers reaches the window once, when the last hold
+// ends, instead of once per piece.
+void PlatformHoldPresent(int hold);
 int PlatformFrontSelected();   // 1 while the front buffer is selected
 // Copies a rectangle (pixels) of the front buffer into the back buffer, so a
 // picture drawn and swapped once is held by both.

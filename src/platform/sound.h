@@ -16,7 +16,11 @@ struct PlatformWav {
     uint32_t byteCount;
     int32_t rate;          // sample frames per second
     int32_t channels;
-    uint16_t format;       // an SDL_AudioFormat
+    uint16_t format;       // an SDL_AudioFormat, also described by the four below
+    int32_t sampleBits;    // 8, 16 or 32 bits per value
+    int32_t sampleFloat;   // 1: IEEE floats
+    int32_t sampleSigned;  // 1: signed integers (0: unsigned, 128 is silence for 8 bits)
+    int32_t sampleBigEndian;
     uint32_t frameBytes;   // bytes of one sample frame (all channels)
     int64_t frameCount;
     int64_t lengthMs;      // frameCount * 1000 / rate, truncated

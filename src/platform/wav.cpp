@@ -82,6 +82,10 @@ bool PlatformDecodeWav(uint8_t* data, size_t size, PlatformWav* wav, char* why, 
     wav->rate = spec.freq;
     wav->channels = spec.channels;
     wav->format = spec.format;
+    wav->sampleBits = SDL_AUDIO_BITSIZE(spec.format);
+    wav->sampleFloat = SDL_AUDIO_ISFLOAT(spec.format) ? 1 : 0;
+    wav->sampleSigned = SDL_AUDIO_ISSIGNED(spec.format) ? 1 : 0;
+    wav->sampleBigEndian = SDL_AUDIO_ISBIGENDIAN(spec.format) ? 1 : 0;
     wav->frameBytes = frameBytes;
     wav->frameCount = byteCount / frameBytes;
     wav->lengthMs = wav->frameCount * 1000 / spec.freq;

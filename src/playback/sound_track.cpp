@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "base/file_io.h"
 #include "base/reasons.h"
@@ -15,6 +16,7 @@
 #include "draw/file_dialog.h"
 #include "platform/sound.h"
 #include "playback/sound.h"
+#include "playback/sound_envelope.h"
 
 enum { DialogNameSize = 500 };
 
@@ -45,9 +47,16 @@ bool LoadSoundFile(const char* path, char* report, size_t reportSize)
         snprintf(report, reportSize, "Can't play %s: %s", name, why);
         return false;
     }
+    // The envelope is made while the samples are ours; the strip draws from it.
+    const SampleLayout layout = {wav.sampleBits, wav.sampleFloat, wav.sampleSigned, wav.sampleBigEndian,
+                                 wav.channels,   wav.rate};
+    SoundEnvelopeTable envelope;
+    char envelopeWhy[ReasonSize] = "";
+    BuildSoundEnvelope(wav.samples, wav.frameCount, layout, envelope, envelopeWhy, sizeof envelopeWhy);
     const int64_t lengthMs = wav.lengthMs;
     const int cut = wav.cut;
     PlatformSoundOpen(&wav);
+    std::swap(SoundEnvelope, envelope);
     soundDevice = {PlatformSoundStop, PlatformSoundSeek, PlatformSoundPlayTo, PlatformSoundPositionMs};
     TakeLoadedSound(lengthMs);
     const int32_t soundEnd = FrameRange.endFrame;
@@ -56,7 +65,9 @@ bool LoadSoundFile(const char* path, char* report, size_t reportSize)
     if (n > 0 && (size_t)n < reportSize && (double)lengthMs * (double)FrameRate / 1000.0 > (double)MaxFrame + 1)
         n += snprintf(report + n, reportSize - (size_t)n, " (the sound goes on past the last frame, %d)", MaxFrame);
     if (n > 0 && (size_t)n < reportSize && cut)
-        snprintf(report + n, reportSize - (size_t)n, "; the file ends before its sound data does");
+        n += snprintf(report + n, reportSize - (size_t)n, "; the file ends before its sound data does");
+    if (n > 0 && (size_t)n < reportSize && envelopeWhy[0])
+        snprintf(report + n, reportSize - (size_t)n, "; no waveform: %s", envelopeWhy);
     return true;
 }
 

@@ -161,13 +161,24 @@ static void ComposeFullScreen()
         DrawStoppedPreview();
 }
 
+// The composition is drawn once and copied into the other buffer, so both
+// hold the same picture and partial drawing can swap freely afterwards; a
+// large head is drawn once, not once per buffer. The window is shown the
+// picture once, when it is whole.
+static void ComposeIntoBothBuffers(void (*compose)())
+{
+    PlatformHoldPresent(1);
+    composingWindow = 1;
+    compose();
+    composingWindow = 0;
+    SwapFrame();
+    PlatformCopyFrontToBack(0, 0, ClientWidth, ClientHeight);
+    PlatformHoldPresent(0);
+}
+
 void FullRedraw()
 {
-    ComposeFullScreen();
-    SwapFrame();
-    // The same picture again, so that the back buffer agrees with the front
-    // one and partial drawing can swap freely afterwards.
-    ComposeFullScreen();
+    ComposeIntoBothBuffers(ComposeFullScreen);
 }
 
 // One pass of the panel repaint: over the existing picture, bare frames, the
@@ -184,6 +195,7 @@ static void ComposePanels()
         ResetOverlay();
         SetupView();
         DrawView();
+        RedrawChangedPoseButtons();
     }
     ResetOverlay();
     suppressViewSwap = 0;
@@ -202,9 +214,7 @@ static void ComposePanels()
 
 void RepaintPanels()
 {
-    ComposePanels();
-    SwapFrame();
-    ComposePanels();
+    ComposeIntoBothBuffers(ComposePanels);
 }
 
 void PaintMessage()

@@ -23,45 +23,11 @@
 #include "shell/commands.h"
 #include "shell/startup.h"
 #include "window/typist.h"
+#include "window/wav_bytes.h"
 #include "window_harness.h"
 
 
 namespace {
-
-// ---- WAV files made by the test
-
-struct WavFormat {
-    uint16_t tag;        // 1 PCM, 3 float, 6 A-law, 7 µ-law
-    uint16_t channels;
-    uint32_t rate;
-    uint16_t bits;
-};
-
-void Put16(std::string& s, uint32_t v) { s += (char)(v & 255), s += (char)(v >> 8 & 255); }
-void Put32(std::string& s, uint32_t v) { Put16(s, v & 0xFFFF), Put16(s, v >> 16); }
-
-// A WAV file of `frames` sample frames of a quiet saw; dataClaim, when not 0,
-// is the data size the header states instead of the true one.
-std::string WavBytes(const WavFormat& f, uint32_t frames, uint32_t dataClaim = 0)
-{
-    const uint32_t block = f.channels * (f.bits / 8);
-    const uint32_t dataSize = frames * block;
-    std::string s = "RIFF";
-    Put32(s, 36 + (dataClaim ? dataClaim : dataSize));
-    s += "WAVEfmt ";
-    Put32(s, 16);
-    Put16(s, f.tag);
-    Put16(s, f.channels);
-    Put32(s, f.rate);
-    Put32(s, f.rate * block);
-    Put16(s, block);
-    Put16(s, f.bits);
-    s += "data";
-    Put32(s, dataClaim ? dataClaim : dataSize);
-    std::string data(dataSize, '\0');
-    for (uint32_t i = 0; i < dataSize; i++) data[i] = (char)(f.tag == 3 ? 0 : (i * 7) & 0x1F);
-    return s + data;
-}
 
 // The running test's folder, for the file makers.
 std::string testFolder;

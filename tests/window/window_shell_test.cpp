@@ -36,9 +36,9 @@ TEST_F(WindowTest, BannerIsBlueWithFrameAndTextInBothBuffers)
         EXPECT_GT(CountColour(b, 320, 980, 1278, 1010, Rgb{250, 250, 255}), 50);
         EXPECT_EQ(CountColour(b, 12, 980, 320, 1010, Rgb{250, 250, 255}), 0) << "the note starts at x 329";
     }
-    // The background of the window and a layout frame's grey fill.
+    // The background of the window and a layout frame's grey fill (below the phoneme poses).
     EXPECT_EQ(ReadOverlay(FrontBuffer, 1290, 500), (Rgb{210, 210, 211}));
-    EXPECT_EQ(ReadOverlay(FrontBuffer, 1190, 600), (Rgb{192, 192, 192}));
+    EXPECT_EQ(ReadOverlay(FrontBuffer, 1190, 260), (Rgb{192, 192, 192}));
 }
 
 TEST_F(WindowTest, ShowStatusNowPaintsTheStatusBoxInBothBuffers)

@@ -1,0 +1,59 @@
+// The head the window benchmarks draw: a closed, head-sized ellipsoid of 255
+// rings of 257 points = 65,535 points, made of quads, with a second surface
+// for the lower part (as lips and skin), and 50 poses that each move it a
+// little differently, so no two thumbnails are alike.
+#pragma once
+
+#include <cmath>
+#include <cstring>
+
+#include "base/modes.h"
+#include "mesh/mesh_store.h"
+#include "mesh/view.h"
+
+inline void MakeBenchHead()
+{
+    const int rings = 255, perRing = 257;
+    const int V = rings * perRing;
+    const int F = (rings - 1) * perRing;
+    FreeMeshStore();
+    AllocateMeshStore(V, F, F * 4);
+    vertexCount = V;
+    faceCount = F;
+    surfaceCount = 2;
+    Vec3f* p = DisplaySlot();
+    for (int r = 0; r < rings; r++) {
+        const double lat = M_PI * (r + 0.5) / rings;
+        for (int k = 0; k < perRing; k++) {
+            const double lon = 2 * M_PI * k / perRing;
+            p[r * perRing + k] = {(float)(90 * sin(lat) * cos(lon)), (float)(120 * cos(lat)),
+                                  (float)(100 * sin(lat) * sin(lon))};
+        }
+    }
+    memcpy(neutral.data(), p, sizeof(Vec3f) * (size_t)V);
+    for (int s = 1; s < PoseSlotCount; s++) {
+        Vec3f* q = PoseSlot(s);
+        for (int i = 0; i < V; i++) {
+            q[i] = p[i];
+            q[i].x *= 1.0f + 0.01f * (float)(s % 10);
+            if (p[i].y < -30) q[i].z += 0.4f * (float)s;
+        }
+    }
+    PosesChanged(AllPoses);
+    faceIndexCount = 0;
+    for (int r = 0; r + 1 < rings; r++)
+        for (int k = 0; k < perRing; k++) {
+            const int f = r * perRing + k, k1 = (k + 1) % perRing;
+            faceStart[f] = faceIndexCount;
+            faceIndices[faceIndexCount++] = r * perRing + k;
+            faceIndices[faceIndexCount++] = r * perRing + k1;
+            faceIndices[faceIndexCount++] = (r + 1) * perRing + k1;
+            faceIndices[faceIndexCount++] = (r + 1) * perRing + k;
+            faceEnd[f] = faceIndexCount;
+            faceSurface[f] = r > rings * 2 / 3 ? 1 : 0;
+        }
+    for (int& s : surfaceState) s = SurfaceEditable;
+    BuildEdgeList();
+    InputTable[InputZoomSelected] = 0;
+    ZoomToFit(0);
+}

@@ -1,0 +1,153 @@
+// The editors in the real window at 800 x 600 with a 65,535-point head and
+// its 50 poses: the full redraw with every thumbnail cached, the refresh that
+// renders all 50 thumbnails again (GET "Poses", refresh poses), the same
+// refresh drawing every face, and the phoneme strip over a sound's envelope.
+// Each iteration ends with glFinish, so the figure is what the software
+// renderer paints, not only what was submitted. Run under a display
+// (xvfb-run with a screen of at least 1400 x 1100).
+#include <benchmark/benchmark.h>
+
+#include "bench_head.h"
+#include "program_main.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <vector>
+
+#include "anim/phoneme_tracks.h"
+#include "base/frames.h"
+#include "base/status.h"
+#include "draw/buffers.h"
+#include "editors/phoneme_strip.h"
+#include "editors/pose_panel.h"
+#include "platform/platform.h"
+#include "playback/sound_envelope.h"
+#include "shell/input.h"
+#include "shell/window.h"
+
+namespace {
+
+void Drain()
+{
+    while (PumpOneEvent(false) == PumpHandled) {
+    }
+}
+
+bool OpenOnce()
+{
+    static int opened = -1;
+    if (opened < 0) {
+        statusQuiet = 1;
+        opened = OpenWindow() ? 1 : 0;
+        if (opened) {
+            Drain();
+            PlatformSetWindowSize(800, 600);
+            for (int i = 0; i < 300 && (ClientWidth != 800 || ClientHeight != 600); i++) {
+                Drain();
+                PlatformDelay(10);
+            }
+            Drain();
+            MakeBenchHead();
+            ThumbnailsStale = 1;
+            FullRedraw();
+        }
+    }
+    return opened == 1;
+}
+
+bool Ready(benchmark::State& state)
+{
+    if (!OpenOnce()) {
+        state.SkipWithError("no window (run under a display, e.g. xvfb-run)");
+        return false;
+    }
+    if (ClientWidth != 800 || ClientHeight != 600) {
+        state.SkipWithError("the window system refused 800 x 600");
+        return false;
+    }
+    AppMode = ModeIdle;
+    return true;
+}
+
+void BM_FullRedrawCachedThumbnails(benchmark::State& state)
+{
+    if (!Ready(state)) return;
+    for (auto _ : state) {
+        FullRedraw();
+        glFinish();
+    }
+    state.counters["vertices"] = vertexCount;
+}
+
+void Refresh(benchmark::State& state, int skip)
+{
+    if (!Ready(state)) return;
+    skipFacesWithoutPixels = skip;
+    for (auto _ : state) {
+        ThumbnailsStale = 1;
+        FullRedraw();
+        glFinish();
+    }
+    skipFacesWithoutPixels = 1;
+}
+
+// The whole redraw that follows GET "Poses": the view, every panel and the
+// 50 thumbnails rendered again.
+void BM_RefreshAllThumbnails(benchmark::State& state) { Refresh(state, 1); }
+// The same with every face of every thumbnail drawn, for comparison.
+void BM_RefreshAllThumbnailsEveryFace(benchmark::State& state) { Refresh(state, 0); }
+
+// The strip at a frame where all fifteen cells hold sound and both tracks a
+// key with its label: the most it ever draws.
+void StripSetUp()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const int rate = 44100, seconds = 20;
+    std::vector<int16_t> samples((size_t)rate * seconds * 2);
+    for (size_t i = 0; i < samples.size(); i++)
+        samples[i] = (int16_t)(12000 * sin((double)i * 0.013) * sin((double)i * 0.00007));
+    char why[200];
+    BuildSoundEnvelope((const uint8_t*)samples.data(), rate * seconds, {16, 0, 1, 0, 2, rate}, SoundEnvelope, why,
+                       sizeof why);
+    SoundLoaded = 1;
+    FrameRate = 30;
+    FrameRange.currentFrame = 300;
+    for (int f = 280; f <= 320; f++) {
+        PhonemeTrack[0][f] = 33 + f % 18;
+        PhonemeTrack[1][f] = 1 + f % 32;
+    }
+}
+
+void BM_DrawStripWithWaveform(benchmark::State& state)
+{
+    if (!Ready(state)) return;
+    StripSetUp();
+    for (auto _ : state) {
+        DrawPhonemeStrip(FrameRange.currentFrame);
+        glFinish();
+    }
+}
+
+// Into both buffers, as after a key or a row change (the front one shown at once).
+void BM_DrawStripBothBuffers(benchmark::State& state)
+{
+    if (!Ready(state)) return;
+    StripSetUp();
+    for (auto _ : state) {
+        DrawStripBothBuffers();
+        glFinish();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_FullRedrawCachedThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RefreshAllThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RefreshAllThumbnailsEveryFace)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawStripWithWaveform)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawStripBothBuffers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+TAVRIN_BENCHMARK_MAIN()
