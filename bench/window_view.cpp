@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include "program_main.h"
+#include "bench_head.h"
 
 #include <GL/gl.h>
 
-#include <cmath>
 #include <cstdio>
 
 #include "base/status.h"
@@ -18,52 +18,13 @@
 
 namespace {
 
-// A closed, head-sized ellipsoid of 255 rings of 257 points = 65,535 points,
-// made of quads, with a second surface for the lower part (as lips and skin).
-void MakeHead()
-{
-    const int rings = 255, perRing = 257;
-    const int V = rings * perRing;
-    const int F = (rings - 1) * perRing;
-    FreeMeshStore();
-    AllocateMeshStore(V, F, F * 4);
-    vertexCount = V;
-    faceCount = F;
-    surfaceCount = 2;
-    Vec3f* p = DisplaySlot();
-    for (int r = 0; r < rings; r++) {
-        const double lat = M_PI * (r + 0.5) / rings;
-        for (int k = 0; k < perRing; k++) {
-            const double lon = 2 * M_PI * k / perRing;
-            p[r * perRing + k] = {(float)(90 * sin(lat) * cos(lon)), (float)(120 * cos(lat)),
-                                  (float)(100 * sin(lat) * sin(lon))};
-        }
-    }
-    faceIndexCount = 0;
-    for (int r = 0; r + 1 < rings; r++)
-        for (int k = 0; k < perRing; k++) {
-            const int f = r * perRing + k, k1 = (k + 1) % perRing;
-            faceStart[f] = faceIndexCount;
-            faceIndices[faceIndexCount++] = r * perRing + k;
-            faceIndices[faceIndexCount++] = r * perRing + k1;
-            faceIndices[faceIndexCount++] = (r + 1) * perRing + k1;
-            faceIndices[faceIndexCount++] = (r + 1) * perRing + k;
-            faceEnd[f] = faceIndexCount;
-            faceSurface[f] = r > rings * 2 / 3 ? 1 : 0;
-        }
-    for (int& s : surfaceState) s = SurfaceEditable;
-    BuildEdgeList();
-    InputTable[InputZoomSelected] = 0;
-    ZoomToFit(0);
-}
-
 bool OpenOnce()
 {
     static int opened = -1;
     if (opened < 0) {
         statusQuiet = 1;
         opened = OpenWindow() ? 1 : 0;
-        if (opened) MakeHead();
+        if (opened) MakeBenchHead();
     }
     return opened == 1;
 }

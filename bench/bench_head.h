@@ -1,0 +1,52 @@
+// The head the benchmarks draw and sculpt: a closed, head-sized ellipsoid of
+// 255 rings of 257 points = 65,535 points, made of quads wound to face out,
+// with a second surface for the lower part (as lips and skin), the view
+// fitted to it. Computing core only, so the core benchmarks use it too.
+#pragma once
+
+#include <cmath>
+
+#include "mesh/mesh_store.h"
+#include "mesh/view_math.h"
+#include "mesh/view_state.h"
+
+inline void MakeBenchHead()
+{
+    const int rings = 255, perRing = 257;
+    const int V = rings * perRing;
+    const int F = (rings - 1) * perRing;
+    FreeMeshStore();
+    AllocateMeshStore(V, F, F * 4);
+    vertexCount = V;
+    faceCount = F;
+    surfaceCount = 2;
+    Vec3f* p = DisplaySlot();
+    for (int r = 0; r < rings; r++) {
+        const double lat = M_PI * (r + 0.5) / rings;
+        for (int k = 0; k < perRing; k++) {
+            const double lon = 2 * M_PI * k / perRing;
+            p[r * perRing + k] = {(float)(90 * sin(lat) * cos(lon)), (float)(120 * cos(lat)),
+                                  (float)(100 * sin(lat) * sin(lon))};
+        }
+    }
+    for (int s = 1; s < PoseSlotCount; s++)
+        for (int i = 0; i < V; i++) PoseSlot(s)[i] = p[i];
+    for (int i = 0; i < V; i++) neutral[i] = p[i];
+    PosesChanged(AllPoses);
+    faceIndexCount = 0;
+    for (int r = 0; r + 1 < rings; r++)
+        for (int k = 0; k < perRing; k++) {
+            const int f = r * perRing + k, k1 = (k + 1) % perRing;
+            faceStart[f] = faceIndexCount;
+            faceIndices[faceIndexCount++] = r * perRing + k;
+            faceIndices[faceIndexCount++] = r * perRing + k1;
+            faceIndices[faceIndexCount++] = (r + 1) * perRing + k1;
+            faceIndices[faceIndexCount++] = (r + 1) * perRing + k;
+            faceEnd[f] = faceIndexCount;
+            faceSurface[f] = r > rings * 2 / 3 ? 1 : 0;
+            groupAnimated[faceSurface[f]] = 1;
+        }
+    for (int& s : surfaceState) s = SurfaceEditable;
+    BuildEdgeList();
+    if (CountedBox(0, &boundsMin, &boundsMax) > 0) FitViewToBounds(boundsMin, boundsMax);
+}
