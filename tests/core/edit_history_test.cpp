@@ -174,8 +174,12 @@ TEST_F(EditCommands, StabilizePosesAlignsEveryPoseAtTheAnchor)
                 ASSERT_TRUE(SameBits(PoseSlot(p)[i], {was[i].x - d.x, was[i].y - d.y, was[i].z - d.z})) << p << " " << i;
         }
         EvaluateFrame(1);
+        uint32_t versions[PoseSlotCount];
+        memcpy(versions, poseVersion, sizeof versions);
         UndoEdit();
         EXPECT_TRUE(SameBank(before));
+        // Frame evaluation is told about every slot written back.
+        for (int p = 1; p <= 50; p++) EXPECT_NE(poseVersion[p], versions[p]) << p;
     }
     // Before any circle there is no anchor: nothing changes, and it says why.
     AnchorVertex = -1;

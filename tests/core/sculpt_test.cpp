@@ -14,7 +14,7 @@ TEST_F(SculptTest, TheCircleWeighsByDistanceFromTheAnchorAndSpreadsOneFace)
     const Case cases[] = {
         {0, 0, 1.0f, 0, "the anchor"},
         {2, 0, 0.5f, 1e-5f, "half the radius"},
-        {0, -3, Falloff(0.25f), 0, "a quarter of the radius from the edge"},
+        {0, -3, 0.1464466f, 1e-6f, "a quarter of the radius from the edge: 1 - (cos(pi / 4) + 1) / 2"},
         {4, 0, SpreadWeight, 0, "on the radius, sharing a face with a weighted vertex"},
         {-3, 3, SpreadWeight, 0, "beyond the radius (4.24), sharing a face"},
         {5, 0, 0.0f, 0, "beyond, sharing a face only with a spread vertex"},

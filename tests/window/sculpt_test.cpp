@@ -86,7 +86,15 @@ protected:
         const int x0 = InputTable[InputMouseX];
         Button(1, 1);
         EXPECT_EQ(AppMode, ModeDeform);
-        for (int k = 1; k <= 4; k++) MoveTo(X + dx * k / 4, Y + dy * k / 4);
+        // Every mouse move of the drag shows the new shape at once.
+        std::vector<Rgb> shown = ReadOverlayRect(FrontBuffer, ViewInsideX0, ViewInsideY0, ViewInsideX1, ViewInsideY1);
+        for (int k = 1; k <= 4; k++) {
+            MoveTo(X + dx * k / 4, Y + dy * k / 4);
+            const std::vector<Rgb> now =
+                ReadOverlayRect(FrontBuffer, ViewInsideX0, ViewInsideY0, ViewInsideX1, ViewInsideY1);
+            EXPECT_TRUE(now != shown) << "step " << k;
+            shown = now;
+        }
         Button(1, 0);
         EXPECT_EQ(AppMode, ModeIdle);
         return InputTable[InputMouseX] - x0;
