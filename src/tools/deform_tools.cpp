@@ -83,7 +83,15 @@ void DeformStep()
 
 void EditNeutralItemCommand() { EditNeutral(); }
 void ReplaceNeutralItemCommand() { ReplaceNeutral(); }
-void StabilizePosesItemCommand() { StabilizePoses(); }
+
+// Every pose moves: their buttons show them as they are now.
+void StabilizePosesItemCommand()
+{
+    if (StabilizePoses()) {
+        ThumbnailsStale = 1;
+        FullRedraw();
+    }
+}
 
 void DeformPosesItemCommand()
 {

@@ -59,13 +59,13 @@ void DeformPoses()
     CloseEditStep();
 }
 
-void StabilizePoses()
+int StabilizePoses()
 {
-    if (vertexCount <= 0) return;
+    if (vertexCount <= 0) return 0;
     const int32_t a = AnchorVertex;
     if (a < 0 || a >= vertexCount) {
         ShowStatusNow("stabilize poses needs an anchor: select a region with both buttons first");
-        return;
+        return 0;
     }
     OpenEditStep("stabilize poses");
     const Vec3f shown = DisplaySlot()[a];
@@ -82,6 +82,7 @@ void StabilizePoses()
         PosesChanged(p);
     }
     CloseEditStep();
+    return 1;
 }
 
 int UndoEdit()

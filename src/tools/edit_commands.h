@@ -15,8 +15,8 @@ void ReplaceNeutral();
 void DeformPoses();
 // Moves every pose rigidly so that its AnchorVertex lands where the shown
 // head has it. Needs a circle selection first (AnchorVertex -1 before); any
-// vertex may be the anchor, vertex 0 included.
-void StabilizePoses();
+// vertex may be the anchor, vertex 0 included. Returns 1 when it ran.
+int StabilizePoses();
 // Steps back over the newest step of the edit history and says on the
 // status line what was undone. Returns 1 when poses were written back (their
 // thumbnails are out of date).

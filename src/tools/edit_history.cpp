@@ -270,6 +270,9 @@ UndoReport UndoLastEdit()
         std::memcpy(history.seen, poseVersion, sizeof history.seen);
         report.label = step.label;
         report.slotsKept = step.slotsKept;
+    } else if (std::memcmp(DisplaySlot(), history.shape.data(), sizeof(Vec3f) * (size_t)vertexCount) != 0) {
+        // No step left, but another head is shown than the history began with.
+        report.label = ShownHeadLabel;
     }
     // Whatever the step was, the head shown is the one from before it.
     std::memcpy(DisplaySlot(), history.shape.data(), sizeof(Vec3f) * (size_t)vertexCount);

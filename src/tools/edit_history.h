@@ -58,7 +58,8 @@ struct UndoReport {
 };
 // Steps back over the newest step: the shown head, the neutral and the poses
 // it changed return to what they were before it. With no step left the shown
-// head returns to where the history begins.
+// head returns to where the history begins (label nullptr when it was
+// there already).
 UndoReport UndoLastEdit();
 
 int32_t EditStepCount();

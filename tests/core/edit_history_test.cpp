@@ -265,6 +265,12 @@ TEST_F(SculptTest, TheHistoryKeepsWithinItsMemoryAndSaysOnceWhenItDropsSteps)
     UndoEdit();
     EXPECT_TRUE(Says("Nothing to undo"));
     EXPECT_TRUE(SameBits(DisplaySlot(), now.data(), vertexCount));
+    // Another head shown since (a frame): undo returns to the one the
+    // history began with, as the one-level undo returns to the loaded shape.
+    DisplaySlot()[5].x += 1;
+    UndoEdit();
+    EXPECT_TRUE(Says("Undid the change of the head shown")) << statusText;
+    EXPECT_TRUE(SameBits(DisplaySlot(), now.data(), vertexCount));
 }
 
 }  // namespace

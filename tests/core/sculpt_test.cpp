@@ -88,9 +88,8 @@ TEST_F(SculptTest, LockedAndHiddenVerticesNeverMove)
             BeginStroke();
             for (int dx : {200, -300, 653}) {
                 ApplyTool(dx, 90);
-                for (int i = 0; i < vertexCount; i++) {
-                    if (vertexGroup[i] == 1) ASSERT_TRUE(SameBits(DisplaySlot()[i], editStart[i])) << i << " dx " << dx;
-                }
+                for (int i = 0; i < vertexCount; i++)
+                    ASSERT_TRUE(vertexGroup[i] != 1 || SameBits(DisplaySlot()[i], editStart[i])) << i << " dx " << dx;
             }
             EXPECT_FALSE(SameBits(DisplaySlot()[Centre], editStart[Centre]));
             EndStroke();
