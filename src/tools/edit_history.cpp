@@ -203,9 +203,12 @@ void RecordStroke(const char* tool, const int32_t* vertices, const Vec3f* after,
         part.before.push_back(history.shape[i]);
         history.shape[i] = after[k];
     }
-    part.index.shrink_to_fit();
-    part.before.shrink_to_fit();
-    step.parts.push_back(std::move(part));
+    // A stroke that moved nothing is a step all the same, with nothing to put back.
+    if (!part.index.empty()) {
+        part.index.shrink_to_fit();
+        part.before.shrink_to_fit();
+        step.parts.push_back(std::move(part));
+    }
     Push(std::move(step));
 }
 
@@ -258,6 +261,7 @@ UndoReport UndoLastEdit()
         bool neutralWritten = false;
         for (const EditPart& part : step.parts) {
             Vec3f* data = SlotData(part.slot);
+            if (part.before.empty()) continue;
             if (part.index.empty())
                 std::memcpy(data, part.before.data(), sizeof(Vec3f) * part.before.size());
             else
