@@ -1,15 +1,16 @@
-// The head the window benchmarks draw: a closed, head-sized ellipsoid of 255
-// rings of 257 points = 65,535 points, made of quads, with a second surface
-// for the lower part (as lips and skin), and 50 poses that each move it a
-// little differently, so no two thumbnails are alike.
+// The head the benchmarks draw and sculpt: a closed, head-sized ellipsoid of
+// 255 rings of 257 points = 65,535 points, made of quads wound to face out,
+// with a second surface for the lower part (as lips and skin), the view
+// fitted to it, and 50 poses that each move it a little differently, so no
+// two thumbnails are alike. Computing core only, so the core benchmarks use
+// it too.
 #pragma once
 
 #include <cmath>
-#include <cstring>
 
-#include "base/modes.h"
 #include "mesh/mesh_store.h"
-#include "mesh/view.h"
+#include "mesh/view_math.h"
+#include "mesh/view_state.h"
 
 inline void MakeBenchHead()
 {
@@ -30,11 +31,12 @@ inline void MakeBenchHead()
                                   (float)(100 * sin(lat) * sin(lon))};
         }
     }
-    memcpy(neutral.data(), p, sizeof(Vec3f) * (size_t)V);
+    for (int i = 0; i < V; i++) neutral[i] = p[i];
     for (int s = 1; s < PoseSlotCount; s++) {
         Vec3f* q = PoseSlot(s);
         for (int i = 0; i < V; i++) {
             q[i] = p[i];
+            if (s == RestPoseIndex) continue;
             q[i].x *= 1.0f + 0.01f * (float)(s % 10);
             if (p[i].y < -30) q[i].z += 0.4f * (float)s;
         }
@@ -51,9 +53,9 @@ inline void MakeBenchHead()
             faceIndices[faceIndexCount++] = (r + 1) * perRing + k;
             faceEnd[f] = faceIndexCount;
             faceSurface[f] = r > rings * 2 / 3 ? 1 : 0;
+            groupAnimated[faceSurface[f]] = 1;
         }
     for (int& s : surfaceState) s = SurfaceEditable;
     BuildEdgeList();
-    InputTable[InputZoomSelected] = 0;
-    ZoomToFit(0);
+    if (CountedBox(0, &boundsMin, &boundsMax) > 0) FitViewToBounds(boundsMin, boundsMax);
 }

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_head.h"
+#include "mesh/view.h"
 #include "program_main.h"
 
 #include <GL/gl.h>

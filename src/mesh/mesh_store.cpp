@@ -32,6 +32,7 @@ std::vector<int32_t> edgeHigh;
 std::vector<int32_t> edgeFace;
 char surfaceNames[MaxSurfaceNames][SurfaceNameSize];
 int32_t groupAnimated[MaxGroups];
+uint32_t faceListVersion = 0;
 
 // Editing: the selection, the brush's copies and the surface states; cleared
 // with each base model, rewritten by every stroke, selection and panel click.
@@ -81,6 +82,7 @@ void AllocateMeshStore(int32_t V, int32_t F, int32_t minFaceIndices)
     edgeLow.assign(edgeCapacity, 0);
     edgeHigh.assign(edgeCapacity, 0);
     edgeFace.assign(edgeCapacity, 0);
+    faceListVersion++;
     PosesChanged(AllPoses);
 }
 

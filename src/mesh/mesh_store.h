@@ -88,6 +88,10 @@ inline Vec3f* DisplaySlot() { return poseBank.data(); }
 // Zeroes vertexDrawn, vertexGroup and the face arrays; leaves the counts.
 void AllocateMeshStore(int32_t V, int32_t F, int32_t minFaceIndices = 0);
 void FreeMeshStore();
+// Counts the allocations: faces are only ever written into a freshly
+// allocated store, so what was derived from the faces (the edit tools' lists
+// of the faces around each vertex) is current while this number stays.
+extern uint32_t faceListVersion;
 
 void StorePose(int p);   // slot p = display slot, 1 <= p <= 51 (calls PosesChanged(p))
 void FetchPose(int p);   // display slot = slot p, 1 <= p <= 51

@@ -428,6 +428,10 @@ void DrawViewPlain()
 {
     ClearView();
     LoadViewRotation();
+    // The tools and the view's own steps read the matrices of the picture on
+    // screen, which a full redraw may be the only one to have drawn.
+    ReadModelview(viewMatrix);
+    InvertMatrix(viewMatrix, viewInverse);
     solidView = 1;
     if (vertexCount <= 0)
         return;

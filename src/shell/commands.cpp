@@ -29,6 +29,7 @@
 #include "scene/scene_file.h"
 #include "shell/startup.h"
 #include "shell/window.h"
+#include "tools/edit_history.h"
 
 enum { DialogNameSize = 500 };
 
@@ -80,6 +81,8 @@ static bool GetModelChosen(const char* name)
     BuildEdgeList();
     if (why[0]) ShowStatusNow("%s", why);
     if (vertexCount > 0) memcpy(undoCopy.data(), DisplaySlot(), sizeof(Vec3f) * (size_t)vertexCount);
+    // Undo never reaches back into another model.
+    if (result != ModelNotLoaded) ClearEditHistory();
     return result == ModelBaseLoaded;
 }
 

@@ -142,11 +142,11 @@ static void NotAvailable(const char* what, int32_t* state)
 }
 static void CreatePreviewItem() { NotAvailable("create preview", &menuSharedState); }
 static void AudioFileItem() { LoadSoundTrack(); getAudioState = 0; }
-static void EditNeutralItem() { NotAvailable("Edit Neutral", &editNeutralState); }
-static void ReplaceNeutralItem() { NotAvailable("Replace Neutral", &replaceNeutralState); }
-static void DeformPosesItem() { NotAvailable("Deform Poses", &deformPosesState); }
-static void StabilizePosesItem() { NotAvailable("stabilize poses", &menuSharedState); }
-static void UndoItem() { NotAvailable("undo", &menuSharedState); }
+static void EditNeutralItem() { EditNeutralItemCommand(); editNeutralState = 0; }
+static void ReplaceNeutralItem() { ReplaceNeutralItemCommand(); replaceNeutralState = 0; }
+static void DeformPosesItem() { DeformPosesItemCommand(); deformPosesState = 0; }
+static void StabilizePosesItem() { StabilizePosesItemCommand(); menuSharedState = 0; }
+static void UndoItem() { UndoItemCommand(); menuSharedState = 0; }
 
 static void QuitItem() { QuitNow(); }
 

@@ -1,15 +1,10 @@
-// Circle selection and the four deformation brushes.
+// Circle selection and the deformation brushes as the mouse drives them, and
+// the EDIT menu's items; the arithmetic is in sculpt.h and edit_commands.h.
 #pragma once
 
-#include <cstdint>
-
-// Radio states of the TOOL menu; exactly one is 1 (Translate at start).
-extern int32_t ToolTranslate;
-extern int32_t ToolInflate;
-extern int32_t ToolToNeutral;
-extern int32_t ToolSharpenSmooth;
-
-extern int32_t AnchorVertex;    // -1 until the first selection
+#include "tools/edit_commands.h"
+#include "tools/edit_history.h"
+#include "tools/sculpt.h"
 
 // Mode-tick step 7: both buttons down, from any other mode.
 void BeginCircleSelect();
@@ -19,3 +14,11 @@ void CircleSelectStep();
 void BeginDeform();
 // Step 17: the drag and its release in ModeDeform.
 void DeformStep();
+
+// EDIT items: the command, then what must be drawn again beyond the menu's
+// own repaint (the thumbnails, when poses changed).
+void EditNeutralItemCommand();
+void ReplaceNeutralItemCommand();
+void DeformPosesItemCommand();
+void StabilizePosesItemCommand();
+void UndoItemCommand();

@@ -120,9 +120,9 @@ TEST_F(MenuColumn, MomentaryItemsShowPressedOnlyWhileTheirCommandRuns)
     Choose("VIEW", "toggle solid");
     EXPECT_EQ(solidView, 1);
     EXPECT_EQ(solidPreference, 1);
-    Choose("EDIT", "undo");   // not built yet: says so and releases the state
+    Choose("EDIT", "undo");   // nothing to undo yet: says so and releases the state
     EXPECT_EQ(menuSharedState, 0);
-    EXPECT_NE(std::string(statusText).find("not available"), std::string::npos);
+    EXPECT_STREQ(statusText, "Nothing to undo");
 }
 
 // EXIT then Really ends at once with status 1, and what the program printed
