@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "anim/pose_table.h"
+#include "draw/buffers.h"
 #include "mesh/mesh_store.h"
 #include "mesh/view.h"
 #include "shell/commands.h"
@@ -208,6 +210,33 @@ TEST_F(Sculpting, TheEditCommandsCarryAnInflatedNoseIntoThePosesAndUndoStepsBack
     Choose("EDIT", "undo");
     EXPECT_NE(std::string(statusText).find("Undid Inflate"), std::string::npos) << statusText;
     EXPECT_EQ(memcmp(DisplaySlot(), bank.data(), sizeof(Vec3f) * vertexCount), 0);
+}
+
+// A sculpted shape kept in a pose with the pose panel's store button: the
+// pose holds it bit for bit and its picture follows.
+TEST_F(Sculpting, AShapeSculptedIsStoredIntoAPoseWithThePosePanel)
+{
+    const int lip = LowerLipVertex();
+    ASSERT_GE(lip, 0);
+    const OverlayPoint centre = OnScreen(DisplaySlot()[lip]);
+    const int X = (int)std::lround(centre.x), Y = (int)std::lround(centre.y);
+    DragCircle(X, Y, 14);
+    DragRight(X, Y, 40, 0);
+    const int pose = 7;
+    const ThumbnailSlot& picture = ThumbnailCache[pose];
+    ASSERT_NE(picture.pixels, nullptr);
+    const size_t bytes = (size_t)(picture.width * 3 + 3) / 4 * 4 * (size_t)picture.height;
+    const std::vector<uint8_t> before(picture.pixels, picture.pixels + bytes);
+
+    const PanelButton& b = PoseTable[pose];
+    MoveTo((int)b.x0 + 55, (int)b.y1 - 8);
+    Left(1);
+    Left(0);
+    EXPECT_EQ(memcmp(PoseSlot(pose), DisplaySlot(), sizeof(Vec3f) * (size_t)vertexCount), 0)
+        << "the pose holds the sculpted shape";
+    ASSERT_NE(ThumbnailCache[pose].pixels, nullptr);
+    EXPECT_NE(std::vector<uint8_t>(ThumbnailCache[pose].pixels, ThumbnailCache[pose].pixels + bytes), before)
+        << "the pose's picture shows the stored shape";
 }
 
 }  // namespace
