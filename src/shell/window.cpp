@@ -12,7 +12,7 @@
 
 #include <cstring>
 
-#include "anim/recording.h"
+#include "playback/performance.h"
 #include "draw/boxes.h"
 #include "draw/buffers.h"
 #include "draw/menu.h"
