@@ -140,7 +140,7 @@ static void NotAvailable(const char* what, int32_t* state)
     ShowStatusNow("%s is not available in this build", what);
     *state = 0;
 }
-static void CreatePreviewItem() { NotAvailable("create preview", &menuSharedState); }
+static void CreatePreviewItem() { CreatePreview(); menuSharedState = 0; }
 static void AudioFileItem() { LoadSoundTrack(); getAudioState = 0; }
 static void EditNeutralItem() { NotAvailable("Edit Neutral", &editNeutralState); }
 static void ReplaceNeutralItem() { NotAvailable("Replace Neutral", &replaceNeutralState); }

@@ -205,7 +205,7 @@ static void ComposePanels()
         DrawPhonemeStrip(frame);
         ResetOverlay();
         DrawButtonPanel();
-        PaintStatusLine("PREVIEW MODE hit <esc> to exit");
+        PaintStatusLine(PreviewStatusLine());
         ResetOverlay();
         DrawPreviewBorder();
         DrawPreviewFrame(frame);
