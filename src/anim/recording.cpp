@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "anim/channels.h"
-#include "anim/interpolation.h"
+#include "anim/evaluate.h"
 #include "mesh/mesh_store.h"
 
 void PadPosition(int32_t mouseX, int32_t mouseY, float* x, float* y)
@@ -50,18 +50,18 @@ static Vec3f BlendOffset(int v, const float w[4])
     return {PerformanceGain * sum.x, PerformanceGain * sum.y, PerformanceGain * sum.z};
 }
 
-void ShowRecordedFrame(int f, float x, float y)
+void ShowRecordedFrame(int f)
 {
-    float w[4];
-    PadWeights(x, y, w);
-    FindPhonemeSegments(f);
-    Vec3f* display = DisplaySlot();
-    for (int v = 0; v < vertexCount; v++) {
-        if (vertexDrawn[v] != 1)
-            continue;
-        const Vec3f n = neutral[v], ph = PhonemeDisplacement(v), b = BlendOffset(v, w);
-        display[v] = {n.x + ph.x + b.x, n.y + ph.y + b.y, n.z + ph.z + b.z};
+    // The frame evaluation with the recorded channel alone: the same sums,
+    // run over whole blocks of vertices, which keeps a tick within a frame
+    // time on a dense head.
+    int32_t enabled[ChannelCount];
+    for (int c = 0; c < ChannelCount; c++) {
+        enabled[c] = PerformanceChannels[c].enabled;
+        PerformanceChannels[c].enabled = c == CurrentChannel;
     }
+    EvaluateFrame(f);
+    for (int c = 0; c < ChannelCount; c++) PerformanceChannels[c].enabled = enabled[c];
 }
 
 void ShowTestBlend(float x, float y)

@@ -17,10 +17,11 @@ int PerformanceGroup();
 // Stores pad (x, y) in CurrentChannel at frame f (0..10001).
 void StoreRecordedSample(int f, float x, float y);
 
-// The display slot of one recorded frame: neutral + phoneme displacement of
-// frame f + the RecordLinks blend at pad (x, y), for the vertices the last
-// view draw drew. Other channels are not added, undrawn vertices untouched.
-void ShowRecordedFrame(int f, float x, float y);
+// The display slot of one recorded frame f (its sample stored first):
+// neutral + phoneme displacement + the recorded channel, for the vertices the
+// last view draw drew while visibleOnlyEval is set. Other channels are not
+// added; vertices left out keep what the display slot held.
+void ShowRecordedFrame(int f);
 
 // The display slot in TEST MODE: neutral + the RecordLinks blend at (x, y)
 // for every vertex; no phonemes, no channels.

@@ -94,7 +94,9 @@ void RecordTick()
         float x, y;
         PadPosition(InputTable[InputMouseX], InputTable[InputMouseY], &x, &y);
         StoreRecordedSample(r.currentFrame, x, y);
-        ShowRecordedFrame(r.currentFrame, x, y);
+        // Only the vertices the view drew are worked out, from the first tick on.
+        visibleOnlyEval = 1;
+        ShowRecordedFrame(r.currentFrame);
         LayoutButtonPanel();
         ResetOverlay();
         DrawButtonPanel();

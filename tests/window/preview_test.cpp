@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/evaluate.h"
 #include "anim/phoneme_tracks.h"
 #include "base/frames.h"
 #include "base/status.h"
@@ -164,5 +165,28 @@ TEST_F(Preview, EscStopsTheCaptureAndKeepsNothing)
     EXPECT_EQ(AppMode, ModeIdle);
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// Leaving the preview gives back the editing view exactly as it was drawn.
+TEST_F(Preview, TheViewAfterThePreviewIsTheViewBefore)
+{
+    FrameRange = {1, 1, 4};
+    EvaluateFrame(3);
+    FullRedraw();
+    const std::vector<Rgb> before = ReadOverlayRect(FrontBuffer, 100, 260, 700, 940);
+    Choose("VIEW", "create preview");
+    ASSERT_EQ(AppMode, ModePreviewStopped);
+    Tap(UsbEsc);
+    ASSERT_EQ(FrameRange.currentFrame, 3);
+    EvaluateFrame(3);
+    FullRedraw();
+    const std::vector<Rgb> after = ReadOverlayRect(FrontBuffer, 100, 260, 700, 940);
+    int differ = 0;
+    for (size_t i = 0; i < before.size(); i++) differ += !(before[i] == after[i]);
+    EXPECT_EQ(differ, 0);
+}
 
 }  // namespace
