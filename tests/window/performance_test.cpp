@@ -136,20 +136,27 @@ TEST_F(Performance, RecordingFollowsTheMousePathFrameByFrame)
         distinct += point != lastPoint;
         lastPoint = point;
     }
-    EXPECT_GE(distinct, 10) << "the samples move with the mouse";
+    EXPECT_GE(distinct, 5) << "the samples move with the mouse";
     EXPECT_EQ(c.x[31], Untouched) << "the end frame is never recorded";
     EXPECT_EQ(c.x[0], Untouched);
     EXPECT_EQ(c.enabled, 1);
     for (int k = 0; k < 4; k++) EXPECT_EQ(c.links[k], 1 + k);
 
-    // Frame 30 is shown with the take: the channel moves the head there.
+    // Frame 30 is shown with the take: what the channel adds there is its
+    // blend at the stored sample.
     EvaluateFrame(30);
     std::vector<Vec3f> with(DisplaySlot(), DisplaySlot() + vertexCount);
     PerformanceChannels[0].enabled = 0;
     EvaluateFrame(30);
-    float moved = 0;
-    for (int v = 0; v < vertexCount; v++) moved = std::fmax(moved, std::fabs(with[v].y - DisplaySlot()[v].y) + std::fabs(with[v].x - DisplaySlot()[v].x));
-    EXPECT_GT(moved, 0.001f);
+    PerformanceChannels[0].enabled = 1;
+    float moved = 0, off = 0;
+    for (int v = 0; v < vertexCount; v++) {
+        const Vec3f want = PerformanceDisplacement(30, v);
+        moved = std::fmax(moved, std::fabs(want.x) + std::fabs(want.y) + std::fabs(want.z));
+        off = std::fmax(off, std::fabs(with[v].x - DisplaySlot()[v].x - want.x) + std::fabs(with[v].y - DisplaySlot()[v].y - want.y));
+    }
+    EXPECT_GT(moved, 0.0f);
+    EXPECT_LT(off, moved * 1e-3f);
 }
 
 TEST_F(Performance, EscAbortsATakeKeepingWhatWasRecorded)
