@@ -1,24 +1,76 @@
-// Performance recording and TEST MODE. The steps keep the mode machine
-// consistent: a mode that should end does end.
+// The arithmetic of a live performance: no window, so it is tested alone.
 #include "anim/recording.h"
 
-#include "base/modes.h"
+#include <algorithm>
 
-void StartRecording() {}
-void StartTestMode() {}
+#include "anim/channels.h"
+#include "anim/evaluate.h"
+#include "mesh/mesh_store.h"
 
-void RecordTick()
+void PadPosition(int32_t mouseX, int32_t mouseY, float* x, float* y)
 {
-    if (AppMode == ModeRecord && InputTable[InputRecordState] == 3) {
-        InputTable[InputRecordState] = 0;
-        AppMode = ModeIdle;
-    }
+    float px = ((mouseX - 100) / 700.0f - 0.5f) * 20;
+    float py = ((mouseY - 250) / 700.0f - 0.5f) * 20;
+    px = std::clamp(px, -10.0f, 10.0f);
+    py = std::clamp(py, -10.0f, 10.0f);
+    *x = px * 0.1f;
+    *y = py * 0.1f;
 }
 
-void TestTick()
+int PerformanceGroup()
 {
-    if (AppMode == ModeTest && InputTable[InputTestState] == 2) {
-        InputTable[InputTestState] = 0;
-        AppMode = ModeIdle;
+    int group = CurrentGroup();
+    if (group < 1 || group > ChannelCount)
+        group = CurrentChannel + 1;
+    CurrentChannel = group - 1;
+    GroupPoses(group, RecordLinks);
+    return group;
+}
+
+void StoreRecordedSample(int f, float x, float y)
+{
+    if (f < 0 || f >= ChannelFrameCount)
+        return;
+    PerformanceChannels[CurrentChannel].x[f] = x;
+    PerformanceChannels[CurrentChannel].y[f] = y;
+}
+
+// PerformanceGain * sum_k w_k (P_k - N) of vertex v, in the order the
+// channel evaluation rounds it.
+static Vec3f BlendOffset(int v, const float w[4])
+{
+    const Vec3f n = neutral[v];
+    Vec3f sum = {0, 0, 0};
+    for (int k = 0; k < 4; k++) {
+        const Vec3f p = PoseSlot(LinkSlot(RecordLinks[k]))[v];
+        sum.x += w[k] * (p.x - n.x);
+        sum.y += w[k] * (p.y - n.y);
+        sum.z += w[k] * (p.z - n.z);
+    }
+    return {PerformanceGain * sum.x, PerformanceGain * sum.y, PerformanceGain * sum.z};
+}
+
+void ShowRecordedFrame(int f)
+{
+    // The frame evaluation with the recorded channel alone: the same sums,
+    // run over whole blocks of vertices, which keeps a tick within a frame
+    // time on a dense head.
+    int32_t enabled[ChannelCount];
+    for (int c = 0; c < ChannelCount; c++) {
+        enabled[c] = PerformanceChannels[c].enabled;
+        PerformanceChannels[c].enabled = c == CurrentChannel;
+    }
+    EvaluateFrame(f);
+    for (int c = 0; c < ChannelCount; c++) PerformanceChannels[c].enabled = enabled[c];
+}
+
+void ShowTestBlend(float x, float y)
+{
+    float w[4];
+    PadWeights(x, y, w);
+    Vec3f* display = DisplaySlot();
+    for (int v = 0; v < vertexCount; v++) {
+        const Vec3f n = neutral[v], b = BlendOffset(v, w);
+        display[v] = {n.x + b.x, n.y + b.y, n.z + b.z};
     }
 }

@@ -23,3 +23,6 @@ void RepaintPanels();          // the lighter repaint after menus, stop, deletes
 // The phoneme strip at the current frame, into the current buffer: the
 // transport, below the editors that draw it, redraws it at every step.
 void DrawStripAtCurrentFrame();
+// The group label bars into both buffers: a channel that starts recording
+// shows its " *" at once.
+void DrawGroupBarsBothBuffers();

@@ -2,6 +2,7 @@
 // memory as a grey picture, then played from there.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum { PreviewSlots = 10001 };   // frames 0 .. 10000
@@ -13,12 +14,43 @@ struct PreviewFrame {
 };
 extern PreviewFrame PreviewStore[PreviewSlots];
 
+// The capture rectangle in OverlayUnits; the border's outer box.
+enum {
+    PreviewX0 = 220, PreviewX1 = 480, PreviewY0 = 440, PreviewY1 = 730,
+    PreviewBorderX0 = 200, PreviewBorderX1 = 500, PreviewBorderY0 = 350, PreviewBorderY1 = 750,
+};
+
+// The bytes a picture of width x height keeps: rows padded to 4 bytes.
+inline size_t PreviewBytes(int32_t width, int32_t height)
+{
+    return (size_t)((width + 3) / 4 * 4) * (size_t)height;
+}
+
+// The picture memory the capture may take before it stops as if the heap were
+// exhausted; SIZE_MAX (the default) leaves the limit to the heap itself.
+extern size_t previewMemoryLimit;
+
+// The status line of the preview modes: how to leave, after what cut a
+// capture short when memory ran out.
+const char* PreviewStatusLine();
+
 // Start-up: every slot empty.
 void EmptyPreviewStore();
 // Frees the pictures of frames 0 .. 9999 (Esc in a preview mode).
 void ReleasePreview();
-// The VIEW menu command "create preview".
+// The VIEW menu command "create preview": captures startFrame .. endFrame - 1
+// and enters ModePreviewStopped; Esc during the capture drops what it took
+// and leaves no preview.
 void CreatePreview();
+// The capture pass: 1 when stopped by Esc, 2 when a picture could not be
+// kept (what was taken stays), 0 when every frame was captured.
+int32_t CapturePreview();
+// Renders frame f into the capture rectangle of the back buffer, with its
+// number stamped in the corner, as the capture takes it.
+void RenderPreviewFrame(int32_t f);
+// Reads the capture rectangle of the back buffer into PreviewStore[f];
+// false when its memory could not be had.
+bool CaptureFrame(int32_t f);
 // Draws the stored picture of a frame with the preview border.
 void DrawPreviewFrame(int frame);
 void DrawPreviewBorder();

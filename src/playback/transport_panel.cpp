@@ -8,7 +8,6 @@
 
 #include "anim/evaluate.h"
 #include "anim/phoneme_tracks.h"
-#include "anim/recording.h"
 #include "base/modes.h"
 #include "base/screen.h"
 #include "draw/boxes.h"
@@ -16,6 +15,7 @@
 #include "draw/primitives.h"
 #include "mesh/view.h"
 #include "platform/platform.h"
+#include "playback/performance.h"
 #include "playback/sound.h"
 #include "playback/transport.h"
 
@@ -132,7 +132,7 @@ void PanelClick()
     if (MouseOnRecord(PanelRecord) && AppMode == ModeIdle)
         StartRecording();
     if (MouseOnRecord(PanelTest) && !IsPreviewMode(AppMode))
-        StartTestMode();
+        StartTestMode(1);
     if (MouseOnRecord(PanelStop))
         StopButton();
     if (MouseOnRecord(PanelPlayForward))

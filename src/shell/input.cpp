@@ -9,7 +9,6 @@
 #include "anim/channels.h"
 #include "anim/evaluate.h"
 #include "anim/phoneme_tracks.h"
-#include "anim/recording.h"
 #include "draw/boxes.h"
 #include "draw/menu.h"
 #include "draw/primitives.h"
@@ -17,6 +16,7 @@
 #include "editors/phoneme_strip.h"
 #include "editors/pose_panel.h"
 #include "mesh/view.h"
+#include "playback/performance.h"
 #include "playback/preview.h"
 #include "playback/transport.h"
 #include "playback/transport_panel.h"
@@ -136,7 +136,7 @@ static bool PlaybackKeysAccepted()
     return AppMode != ModeRecord && AppMode != ModeTest;
 }
 
-static void RedrawGroupBarsBothBuffers()
+void DrawGroupBarsBothBuffers()
 {
     DrawGroupBars();
     SwapFrame();
@@ -177,13 +177,13 @@ void KeyDownMessage(int code)
         // ModeIdle, or while the mode cannot start) leaves the lamp dark.
         if (AppMode == ModeIdle) {
             InputTable[InputTestState] = 1;
-            StartTestMode();
+            StartTestMode(0);
         }
         if (AppMode != ModeTest)
             InputTable[InputTestState] = 0;
     } else if (code == KeyC) {
         ClearCurrentChannel();
-        RedrawGroupBarsBothBuffers();
+        DrawGroupBarsBothBuffers();
     } else if (code == KeyD) {
         if (PlaybackKeysAccepted())
             StartPlayForward();

@@ -133,14 +133,7 @@ static void FilmItem() { ApplySpeed(24.0f); }
 static void NtscItem() { ApplySpeed(30.0f); }
 static void PalItem() { ApplySpeed(25.0f); }
 
-// Items whose work is not part of this program yet: the click is answered on
-// the status line and the item's momentary state is released.
-static void NotAvailable(const char* what, int32_t* state)
-{
-    ShowStatusNow("%s is not available in this build", what);
-    *state = 0;
-}
-static void CreatePreviewItem() { NotAvailable("create preview", &menuSharedState); }
+static void CreatePreviewItem() { CreatePreview(); menuSharedState = 0; }
 static void AudioFileItem() { LoadSoundTrack(); getAudioState = 0; }
 static void EditNeutralItem() { EditNeutralItemCommand(); editNeutralState = 0; }
 static void ReplaceNeutralItem() { ReplaceNeutralItemCommand(); replaceNeutralState = 0; }

@@ -12,7 +12,7 @@
 
 #include <cstring>
 
-#include "anim/recording.h"
+#include "playback/performance.h"
 #include "draw/boxes.h"
 #include "draw/buffers.h"
 #include "draw/menu.h"
@@ -205,7 +205,7 @@ static void ComposePanels()
         DrawPhonemeStrip(frame);
         ResetOverlay();
         DrawButtonPanel();
-        PaintStatusLine("PREVIEW MODE hit <esc> to exit");
+        PaintStatusLine(PreviewStatusLine());
         ResetOverlay();
         DrawPreviewBorder();
         DrawPreviewFrame(frame);

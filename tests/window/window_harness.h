@@ -33,6 +33,7 @@ enum {
     UsbM = 16,
     UsbS = 22,
     UsbT = 23,
+    UsbX = 27,
     UsbEnter = 40,
     UsbEsc = 41,
     UsbBackspace = 42,
