@@ -9,6 +9,7 @@
 
 #include "bench_head.h"
 #include "mesh/view.h"
+#include "bench_window.h"
 #include "program_main.h"
 
 #include <GL/gl.h>
@@ -35,27 +36,21 @@ void Drain()
     }
 }
 
-bool OpenOnce()
+// At 800 x 600 whatever size the window opened with, with the thumbnails made.
+void PrepareEditors()
 {
-    static int opened = -1;
-    if (opened < 0) {
-        statusQuiet = 1;
-        opened = OpenWindow() ? 1 : 0;
-        if (opened) {
-            Drain();
-            PlatformSetWindowSize(800, 600);
-            for (int i = 0; i < 300 && (ClientWidth != 800 || ClientHeight != 600); i++) {
-                Drain();
-                PlatformDelay(10);
-            }
-            Drain();
-            MakeBenchHead();
-            ThumbnailsStale = 1;
-            FullRedraw();
-        }
+    PlatformSetWindowSize(800, 600);
+    for (int i = 0; i < 300 && (ClientWidth != 800 || ClientHeight != 600); i++) {
+        Drain();
+        PlatformDelay(10);
     }
-    return opened == 1;
+    Drain();
+    MakeBenchHead();
+    ThumbnailsStale = 1;
+    FullRedraw();
 }
+
+bool OpenOnce() { return OpenBenchWindowOnce(PrepareEditors); }
 
 bool Ready(benchmark::State& state)
 {

@@ -6,6 +6,7 @@
 // glFinish, so the figure is the picture as the software renderer paints it.
 #include <benchmark/benchmark.h>
 
+#include "bench_window.h"
 #include "program_main.h"
 
 #include <GL/gl.h>
@@ -83,16 +84,7 @@ void MakeAnimatedHead()
     ZoomToFit(0);
 }
 
-bool OpenOnce()
-{
-    static int opened = -1;
-    if (opened < 0) {
-        statusQuiet = 1;
-        opened = OpenWindow() ? 1 : 0;
-        if (opened) MakeAnimatedHead();
-    }
-    return opened == 1;
-}
+bool OpenOnce() { return OpenBenchWindowOnce(MakeAnimatedHead); }
 
 void BM_PlaybackFrame(benchmark::State& state)
 {

@@ -5,6 +5,7 @@
 // least 1400 x 1100).
 #include <benchmark/benchmark.h>
 
+#include "bench_window.h"
 #include "program_main.h"
 
 #include <GL/gl.h>
@@ -16,17 +17,7 @@
 
 namespace {
 
-bool OpenOnce()
-{
-    static int opened = -1;
-    if (opened < 0) {
-        statusQuiet = 1;
-        opened = OpenWindow() ? 1 : 0;
-        while (opened && PumpOneEvent(false) == PumpHandled) {
-        }
-    }
-    return opened == 1;
-}
+bool OpenOnce() { return OpenBenchWindowOnce(); }
 
 // Resizes the real window and runs the loop until the new size has arrived.
 bool ResizeTo(int width, int height)

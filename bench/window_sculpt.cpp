@@ -6,6 +6,7 @@
 // timed too.
 #include <benchmark/benchmark.h>
 
+#include "bench_window.h"
 #include "program_main.h"
 #include "bench_head.h"
 #include "bench_sculpt.h"
@@ -22,23 +23,17 @@ namespace {
 
 int selected = 0;
 
-bool OpenOnce()
+void PrepareSculpt()
 {
-    static int opened = -1;
-    if (opened < 0) {
-        statusQuiet = 1;
-        opened = OpenWindow() ? 1 : 0;
-        if (opened) {
-            MakeBenchHead();
-            AppMode = ModeIdle;
-            SetupView();
-            DrawView();   // the camera's matrix, for the circle
-            selected = SelectOnTheFront(5000);
-            ClearEditHistory();
-        }
-    }
-    return opened == 1;
+    MakeBenchHead();
+    AppMode = ModeIdle;
+    SetupView();
+    DrawView();   // the camera's matrix, for the circle
+    selected = SelectOnTheFront(5000);
+    ClearEditHistory();
 }
+
+bool OpenOnce() { return OpenBenchWindowOnce(PrepareSculpt); }
 
 void PressRight(int tool)
 {

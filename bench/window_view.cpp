@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_head.h"
+#include "bench_window.h"
 #include "program_main.h"
 
 #include <GL/gl.h>
@@ -18,16 +19,7 @@
 
 namespace {
 
-bool OpenOnce()
-{
-    static int opened = -1;
-    if (opened < 0) {
-        statusQuiet = 1;
-        opened = OpenWindow() ? 1 : 0;
-        if (opened) MakeBenchHead();
-    }
-    return opened == 1;
-}
+bool OpenOnce() { return OpenBenchWindowOnce(MakeBenchHead); }
 
 void DrawHead(benchmark::State& state, int solid)
 {
