@@ -6,6 +6,7 @@
 // glFinish, so the figure is the picture as the software renderer paints it.
 #include <benchmark/benchmark.h>
 
+#include "bench_head.h"
 #include "bench_window.h"
 #include "program_main.h"
 
@@ -27,48 +28,17 @@
 
 namespace {
 
-const int Rings = 255, PerRing = 257;   // 65,535 points
-
-// A closed, head-sized ellipsoid of quads; every pose moves every point a
-// little, differently per pose.
+// The benchmarks' head, in which every pose moves every point a little,
+// differently per pose, so no slot can be passed over.
 void MakeAnimatedHead()
 {
-    const int V = Rings * PerRing;
-    const int F = (Rings - 1) * PerRing;
-    FreeMeshStore();
-    AllocateMeshStore(V, F, F * 4);
-    vertexCount = V;
-    faceCount = F;
-    surfaceCount = 1;
-    for (int r = 0; r < Rings; r++) {
-        const double lat = M_PI * (r + 0.5) / Rings;
-        for (int k = 0; k < PerRing; k++) {
-            const double lon = 2 * M_PI * k / PerRing;
-            const Vec3f p = {(float)(90 * sin(lat) * cos(lon)), (float)(120 * cos(lat)),
-                             (float)(100 * sin(lat) * sin(lon))};
-            const int i = r * PerRing + k;
-            neutral[i] = p;
-            for (int s = 0; s < PoseSlotCount; s++)
-                PoseSlot(s)[i] = s == 0 || s == 51 ? p
-                                                   : Vec3f{p.x * (1 + 0.002f * (s % 7)), p.y + 0.05f * (s % 5),
-                                                           p.z * (1 - 0.001f * (s % 3))};
+    MakeBenchHead();
+    for (int s = 1; s < RestPoseIndex; s++)
+        for (int i = 0; i < vertexCount; i++) {
+            const Vec3f p = neutral[i];
+            PoseSlot(s)[i] = Vec3f{p.x * (1 + 0.002f * (s % 7)), p.y + 0.05f * (s % 5), p.z * (1 - 0.001f * (s % 3))};
         }
-    }
-    faceIndexCount = 0;
-    for (int r = 0; r + 1 < Rings; r++)
-        for (int k = 0; k < PerRing; k++) {
-            const int f = r * PerRing + k, k1 = (k + 1) % PerRing;
-            faceStart[f] = faceIndexCount;
-            faceIndices[faceIndexCount++] = r * PerRing + k;
-            faceIndices[faceIndexCount++] = r * PerRing + k1;
-            faceIndices[faceIndexCount++] = (r + 1) * PerRing + k1;
-            faceIndices[faceIndexCount++] = (r + 1) * PerRing + k;
-            faceEnd[f] = faceIndexCount;
-            faceSurface[f] = 0;
-        }
-    for (int& s : surfaceState) s = SurfaceEditable;
-    groupAnimated[0] = 1;
-    BuildEdgeList();
+    PosesChanged(AllPoses);
     ClearPhonemes();
     for (int f = 10; f < 300; f += 12) PhonemeTrack[0][f] = 33 + f % 18;
     for (int f = 5; f < 300; f += 20) PhonemeTrack[1][f] = 33 + (f / 5) % 18;
@@ -80,8 +50,6 @@ void MakeAnimatedHead()
     }
     FrameRange = {1, 1, 299};
     RebuildKeyLists();
-    InputTable[InputZoomSelected] = 0;
-    ZoomToFit(0);
 }
 
 bool OpenOnce() { return OpenBenchWindowOnce(MakeAnimatedHead); }
