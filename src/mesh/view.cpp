@@ -57,15 +57,24 @@ static inline bool Playing()
 
 // Appends the fan (v0, vk, vk+1) of face f: the triangles OpenGL draws for a
 // convex polygon.
-static void AppendFan(std::vector<GLuint>& out, int32_t f)
+// The triangles of face f's fan that keep(a, b, c) accepts, as index triples.
+template <typename Keep>
+static void AppendFanWhere(std::vector<GLuint>& out, int32_t f, Keep keep)
 {
     const int32_t* v = faceIndices.data() + faceStart[f];
     const int32_t n = faceEnd[f] - faceStart[f];
     for (int32_t k = 1; k + 1 < n; k++) {
+        if (!keep(v[0], v[k], v[k + 1]))
+            continue;
         out.push_back((GLuint)v[0]);
         out.push_back((GLuint)v[k]);
         out.push_back((GLuint)v[k + 1]);
     }
+}
+
+static void AppendFan(std::vector<GLuint>& out, int32_t f)
+{
+    AppendFanWhere(out, f, [](int32_t, int32_t, int32_t) { return true; });
 }
 
 // Back faces of the filled pass are culled before they reach OpenGL: the
@@ -98,15 +107,7 @@ static inline bool FacesViewer(int32_t a, int32_t b, int32_t c)
 
 static void AppendFrontFan(std::vector<GLuint>& out, int32_t f)
 {
-    const int32_t* v = faceIndices.data() + faceStart[f];
-    const int32_t n = faceEnd[f] - faceStart[f];
-    for (int32_t k = 1; k + 1 < n; k++) {
-        if (!FacesViewer(v[0], v[k], v[k + 1]))
-            continue;
-        out.push_back((GLuint)v[0]);
-        out.push_back((GLuint)v[k]);
-        out.push_back((GLuint)v[k + 1]);
-    }
+    AppendFanWhere(out, f, FacesViewer);
 }
 
 static void AppendTintedFan(int32_t f, const uint8_t colour[3])
@@ -391,15 +392,7 @@ static inline bool MayCoverAPixel(int32_t a, int32_t b, int32_t c)
 
 static void AppendFanOnPixels(std::vector<GLuint>& out, int32_t f)
 {
-    const int32_t* v = faceIndices.data() + faceStart[f];
-    const int32_t n = faceEnd[f] - faceStart[f];
-    for (int32_t k = 1; k + 1 < n; k++) {
-        if (!MayCoverAPixel(v[0], v[k], v[k + 1]))
-            continue;
-        out.push_back((GLuint)v[0]);
-        out.push_back((GLuint)v[k]);
-        out.push_back((GLuint)v[k + 1]);
-    }
+    AppendFanWhere(out, f, MayCoverAPixel);
 }
 
 static void DrawPlainFaces(bool skipEmpty)
