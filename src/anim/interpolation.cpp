@@ -49,12 +49,21 @@ void FindPhonemeSegments(int f)
                 found = true;
             }
         }
-        if (found && list.keys[k + 1].pose < RestPoseIndex) {
+        if (found) {
+            // A key of the rest pose (an imported pause) bounds a segment like
+            // any other key. Where all four control poses are the rest pose
+            // the curve stays on the neutral whatever t is; t = 0 keeps it
+            // there bit for bit.
             seg.k = k;
-            seg.t = (float)(f - list.keys[k].frame) / (float)(list.keys[k + 1].frame - list.keys[k].frame);
+            int32_t poses[4];
+            SegmentControlPoses(track + 1, poses);
+            const bool still = poses[0] == RestPoseIndex && poses[1] == RestPoseIndex &&
+                               poses[2] == RestPoseIndex && poses[3] == RestPoseIndex;
+            seg.t = still ? 0.0f
+                          : (float)(f - list.keys[k].frame) / (float)(list.keys[k + 1].frame - list.keys[k].frame);
         } else {
-            // Only a track without keys gets here: every control pose is then
-            // the rest pose and t has no effect.
+            // Only a list that was never built gets here: every control pose
+            // is then the rest pose and t has no effect.
             seg.k = 1;
             seg.t = 0.0f;
         }

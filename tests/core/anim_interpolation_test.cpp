@@ -103,3 +103,26 @@ TEST_F(InterpolationTest, BothTracksAddAndAnUnbuiltTrackAddsNothing)
                                         n.z + 2 * (single.z - n.z)}), 1e-3) << f;
     }
 }
+
+// An imported pause is a key of the rest pose: the mouth closes into the
+// neutral and opens out of it along the curve like any other key.
+TEST_F(InterpolationTest, RestKeysBoundSegmentsLikeAnyOtherKey)
+{
+    PhonemeTrack[0][10] = 33;
+    PhonemeTrack[0][20] = RestPoseIndex;
+    PhonemeTrack[0][30] = RestPoseIndex;
+    PhonemeTrack[0][40] = 43;
+    RebuildKeyLists();
+    const Vec3f a = Pose(33), n = neutral[2], b = Pose(43);
+    EXPECT_POINT_NEAR(Shown(10), a, 1e-4);
+    EXPECT_POINT_NEAR(Shown(15), (Vec3f{(a.x + n.x) / 2, (a.y + n.y) / 2, (a.z + n.z) / 2}), 1e-4);
+    EXPECT_POINT_NEAR(Shown(20), n, 1e-4);
+    EXPECT_POINT_NEAR(Shown(35), (Vec3f{(n.x + b.x) / 2, (n.y + b.y) / 2, (n.z + b.z) / 2}), 1e-4);
+    // Between two pauses with pauses around them the face is the neutral to the bit.
+    ClearPhonemes();
+    PhonemeTrack[0][10] = 33;
+    for (int f : {20, 30, 40, 50}) PhonemeTrack[0][f] = RestPoseIndex;
+    RebuildKeyLists();
+    const Vec3f still = Shown(35);
+    EXPECT_EQ(memcmp(&still, &n, sizeof n), 0);
+}
