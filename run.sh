@@ -9,7 +9,8 @@ cd "$(dirname "$0")"
 
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
           libfreetype-dev libfontconfig-dev googletest libgtest-dev libbenchmark-dev
-          fonts-liberation2 xvfb xauth libxtst-dev clang libclang-rt-14-dev)
+          fonts-liberation2 xvfb xauth libxtst-dev clang libclang-rt-14-dev
+          libtinygltf-dev nlohmann-json3-dev)
 
 install_missing() {
     local missing=()
@@ -32,6 +33,19 @@ build() {   # build DIR [cmake options...]
     cmake --build "$dir" -j"$(nproc)"
 }
 
+# The Khronos glTF validator runs on the machine's Node.js (Debian's npm
+# package would fight it) and lives in the build folder, at a fixed version.
+install_gltf_validator() {
+    local dir=build/gltf-validator version=2.0.0-dev.3.10
+    [ -f "$dir/node_modules/gltf-validator/package.json" ] && return 0
+    if ! command -v npm >/dev/null; then
+        echo "npm is missing: the glTF validator test will fail" >&2
+        return 0
+    fi
+    mkdir -p "$dir"
+    (cd "$dir" && npm install --no-audit --no-fund --no-save --silent "gltf-validator@$version")
+}
+
 # Window tests need a display: start a virtual one when there is none.
 with_display() {
     export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-x11}
@@ -43,6 +57,7 @@ install_missing
 case "${1:-run}" in
     test)
         build build
+        install_gltf_validator
         with_display ctest --test-dir build --output-on-failure -j"$(nproc)"
         if [ -x .ci/sanitize-and-fuzz ]; then .ci/sanitize-and-fuzz; fi
         ;;

@@ -8,6 +8,9 @@
 
 #include <cmath>
 
+#include "anim/channels.h"
+#include "anim/phoneme_tracks.h"
+#include "base/frames.h"
 #include "mesh/mesh_store.h"
 #include "mesh/view_math.h"
 #include "mesh/view_state.h"
@@ -58,4 +61,27 @@ inline void MakeBenchHead()
     for (int& s : surfaceState) s = SurfaceEditable;
     BuildEdgeList();
     if (CountedBox(0, &boundsMin, &boundsMax) > 0) FitViewToBounds(boundsMin, boundsMax);
+}
+
+// A take on the bench head: phoneme keys every few frames on both tracks
+// (pauses among them) and all eight channels recorded, over frames
+// 1..frames, which become the range.
+inline void KeyBenchAnimation(int frames)
+{
+    ClearPhonemes();
+    for (int f = 1; f <= frames; f += 7) PhonemeTrack[0][f] = f % 5 == 0 ? RestPoseIndex : 33 + f % 18;
+    for (int f = 4; f <= frames; f += 11) PhonemeTrack[1][f] = 1 + f % 32;
+    for (int c = 0; c < ChannelCount; c++) {
+        PerformanceChannel& ch = PerformanceChannels[c];
+        ch.enabled = 1;
+        GroupPoses(c + 1, ch.links);
+        for (int f = 0; f <= frames + 1 && f < ChannelFrameCount; f++) {
+            ch.x[f] = 0.9f * (float)sin(0.05 * f + c);
+            ch.y[f] = 0.9f * (float)cos(0.031 * f * (c + 1));
+        }
+    }
+    FrameRange.startFrame = 1;
+    FrameRange.endFrame = frames;
+    FrameRange.currentFrame = 1;
+    RebuildKeyLists();
 }

@@ -415,3 +415,25 @@ void EvaluateFrame(int f)
         }
     }
 }
+
+void FramePoseWeights(int f, float weights[])
+{
+    memset(weights, 0, sizeof(float) * PoseSlotCount);
+    PrepareChannelStates(f);
+    FindPhonemeSegments(f);
+    int32_t poses[4];
+    float w[4];
+    for (int track = 1; track <= 2; track++) {
+        if (track == 2 && PhonemeKeys[1].count <= 0) break;
+        SegmentControlPoses(track, poses);
+        CatmullRomWeights(PhonemeSegments[track - 1].t, w);
+        for (int i = 0; i < 4; i++) weights[poses[i]] += w[i];
+    }
+    for (int c = 0; c < ChannelCount; c++) {
+        if (!PerformanceChannels[c].enabled) continue;
+        const ChannelState& s = ChannelStates[c];
+        for (int i = 0; i < 4; i++) weights[LinkSlot(s.links[i])] += PerformanceGain * s.w[i];
+    }
+    weights[0] = 0.0f;
+    weights[RestPoseIndex] = 0.0f;
+}

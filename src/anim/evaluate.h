@@ -30,3 +30,12 @@ extern int32_t verifyPoseIndex;
 // The widest vectors the pass may use, in floats: 8 (the default) where the
 // processor has AVX, else 4. The tests lower it to run the narrow pass too.
 extern int32_t evaluateVectorWidth;
+
+// The frame as weights of the pose-bank slots: EvaluateFrame(f) writes
+// neutral + sum over slots s of weights[s] * (slot s - neutral) into every
+// evaluated vertex, up to float rounding, because the curve and the pad are
+// linear in the poses. weights[0] and weights[RestPoseIndex] are always 0: the
+// display slot is never read and the rest pose adds nothing. Like
+// EvaluateFrame it prepares the phoneme segments and channel states for f;
+// it does not touch currentFrame or the display slot.
+void FramePoseWeights(int f, float weights[]);

@@ -151,7 +151,7 @@ static void NoteTemporary(int folderFd, const std::string& temp)
 
 // The temporary file sits beside the target, so the rename stays inside one
 // file system and replaces the target in one step.
-static int ReplaceAt(int folderFd, const char* path, struct iovec* parts, int count, mode_t mode)
+static int ReplaceAt(int folderFd, const char* path, FileWriter write, void* context, mode_t mode)
 {
     std::string temp;
     int fd = -1;
@@ -172,7 +172,7 @@ static int ReplaceAt(int folderFd, const char* path, struct iovec* parts, int co
         NoteTemporary(folderFd, temp);
     sigprocmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0) return error;
-    error = WriteAllParts(fd, parts, count);
+    error = write(fd, context);
     if (close(fd) != 0 && !error) error = errno;
     // renameat replaces whatever has the name, a link included, without
     // following it.
@@ -212,11 +212,28 @@ static int TargetFor(const char* path, std::string& target)
     return 0;
 }
 
-int WritePartsReplacing(const char* path, struct iovec* parts, int count)
+struct PartList {
+    struct iovec* parts;
+    int count;
+};
+
+static int WritePartList(int fd, void* context)
+{
+    PartList* list = (PartList*)context;
+    return WriteAllParts(fd, list->parts, list->count);
+}
+
+int WriteStreamReplacing(const char* path, FileWriter write, void* context)
 {
     std::string target;
     if (const int error = TargetFor(path, target)) return error;
-    return ReplaceAt(AT_FDCWD, target.c_str(), parts, count, 0666);
+    return ReplaceAt(AT_FDCWD, target.c_str(), write, context, 0666);
+}
+
+int WritePartsReplacing(const char* path, struct iovec* parts, int count)
+{
+    PartList list = {parts, count};
+    return WriteStreamReplacing(path, WritePartList, &list);
 }
 
 int WriteFileReplacing(const char* path, const void* data, size_t size)
@@ -254,7 +271,8 @@ int RemoveStaleTemporaries(const char* folder, const char* prefix, const char* s
 int WriteFileReplacingIn(int folderFd, const char* name, const void* data, size_t size, mode_t mode)
 {
     struct iovec part = {const_cast<void*>(data), size};
-    return ReplaceAt(folderFd, name, &part, 1, mode);
+    PartList list = {&part, 1};
+    return ReplaceAt(folderFd, name, WritePartList, &list, mode);
 }
 
 bool FindSameFile(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs,

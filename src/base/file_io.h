@@ -39,6 +39,10 @@ bool ReadWholeFile(const char* fileName, std::unique_ptr<uint8_t[]>& data, size_
 // what failed (nothing is left behind then).
 int WritePartsReplacing(const char* path, struct iovec* parts, int count);
 int WriteFileReplacing(const char* path, const void* data, size_t size);
+// The same for a file too large to hold twice in memory: write(fd, context)
+// fills the temporary file and returns 0 or an errno.
+typedef int (*FileWriter)(int fd, void* context);
+int WriteStreamReplacing(const char* path, FileWriter write, void* context);
 // The same for the file name inside the open folder folderFd, created with mode.
 int WriteFileReplacingIn(int folderFd, const char* name, const void* data, size_t size, mode_t mode);
 

@@ -23,6 +23,7 @@
 #include "base/frames.h"
 #include "base/reasons.h"
 #include "base/status.h"
+#include "formats/gltf_export.h"
 #include "formats/model_commands.h"
 #include "formats/sequence_export.h"
 #include "formats/template_writer.h"
@@ -34,8 +35,11 @@ namespace {
 
 const char* const exportUsage =
     "usage: tavrin export --model HEAD.lwo [--poses POSE.lwo] [--scene FILE.scene]\n"
-    "                     [--range START END] --out NAME.lwo\n"
-    "  the frames are the scene's range, or START to END when --range is given\n";
+    "                     [--range START END] [--out NAME.lwo] [--gltf NAME.glb [--step]]\n"
+    "  the frames are the scene's range, or START to END when --range is given\n"
+    "  --out writes NAME.NNNN.lwo for every frame; --gltf writes the whole animation\n"
+    "  as one binary glTF file, its weights blended between frames or, with --step,\n"
+    "  held from frame to frame\n";
 
 int UsageError(const char* format, const char* detail)
 {
@@ -161,6 +165,8 @@ int RunExportCommand(int argc, char** argv)
     const char* poses = nullptr;
     const char* scene = nullptr;
     const char* out = nullptr;
+    const char* gltf = nullptr;
+    bool step = false;
     const char* rangeText[2] = {nullptr, nullptr};
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
@@ -168,6 +174,7 @@ int RunExportCommand(int argc, char** argv)
                               : !strcmp(a, "--poses") ? &poses
                               : !strcmp(a, "--scene") ? &scene
                               : !strcmp(a, "--out")   ? &out
+                              : !strcmp(a, "--gltf")  ? &gltf
                                                       : nullptr;
         if (target) {
             if (i + 1 >= argc) return UsageError("%s needs a file name", a);
@@ -176,6 +183,8 @@ int RunExportCommand(int argc, char** argv)
             if (i + 2 >= argc) return UsageError("%s needs START and END", a);
             rangeText[0] = argv[++i];
             rangeText[1] = argv[++i];
+        } else if (!strcmp(a, "--step")) {
+            step = true;
         } else if (!strcmp(a, "--help") || !strcmp(a, "-h")) {
             fputs(exportUsage, stdout);
             return 0;
@@ -184,8 +193,9 @@ int RunExportCommand(int argc, char** argv)
         }
     }
     if (!model) return UsageError("%s", "--model is required");
-    if (!out) return UsageError("%s", "--out is required");
-    if (!out[0] || !model[0]) return UsageError("%s", "empty file name");
+    if (!out && !gltf) return UsageError("%s", "give --out NAME.lwo, --gltf NAME.glb, or both");
+    if ((out && !out[0]) || (gltf && !gltf[0]) || !model[0]) return UsageError("%s", "empty file name");
+    if (step && !gltf) return UsageError("%s", "--step goes with --gltf");
     // Without a scene there is no range to take: 9,999 frames of the bare
     // model are never what was meant.
     if (!scene && !rangeText[0]) return UsageError("%s", "give --scene, --range START END, or both");
@@ -195,7 +205,7 @@ int RunExportCommand(int argc, char** argv)
             return UsageError("--range needs two frames 1 to 9999, START not above END (got '%s')",
                               (std::string(rangeText[0]) + " " + rangeText[1]).c_str());
     }
-    {
+    if (out) {
         char stem[4096];
         PoseSetStem(out, stem, sizeof stem);
         // "dir/" or "." would write hidden files named ".0001.lwo" or "..0001.lwo".
@@ -213,7 +223,7 @@ int RunExportCommand(int argc, char** argv)
     // The frames are written from the model's own bytes, held in memory: no
     // copy on disk to leave behind or to share with a window.
     LwobTemplate lwobTemplate;
-    if (!ReadLwobTemplate(model, lwobTemplate, why, sizeof why)) {
+    if (out && !ReadLwobTemplate(model, lwobTemplate, why, sizeof why)) {
         fprintf(stderr, "tavrin: Can't read %s: %s\n", model, why);
         return 1;
     }
@@ -258,7 +268,7 @@ int RunExportCommand(int argc, char** argv)
     // of the inputs under any spelling.
     std::vector<std::string> outputs;
     char name[4200];
-    for (int32_t f = FrameRange.startFrame; f <= FrameRange.endFrame; f++) {
+    for (int32_t f = FrameRange.startFrame; out && f <= FrameRange.endFrame; f++) {
         if (!SequenceFrameName(out, f, name, sizeof name)) {
             fprintf(stderr, "tavrin: the output name %s is too long\n", out);
             return 1;
@@ -272,6 +282,10 @@ int RunExportCommand(int argc, char** argv)
     }
     if (scene) inputs.push_back(scene);
     size_t clash = 0, input = 0;
+    if (gltf && FindSameFile({gltf}, inputs, &clash, &input)) {
+        fprintf(stderr, "tavrin: Can't save over %s: it is the input %s\n", gltf, inputs[input].c_str());
+        return 1;
+    }
     if (FindSameFile(outputs, inputs, &clash, &input)) {
         fprintf(stderr, "tavrin: Can't save over %s: frame %d of %s would replace the input %s\n",
                 outputs[clash].c_str(), FrameRange.startFrame + (int)clash, out, inputs[input].c_str());
@@ -280,14 +294,32 @@ int RunExportCommand(int argc, char** argv)
 
     // Say at once when the output folder cannot take the files, rather than
     // after the first frame has been evaluated.
-    const std::string folder = FolderOf(outputs.front());
-    struct stat st;
-    errno = 0;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(folder.c_str(), W_OK | X_OK) != 0) {
-        const int error = errno ? errno : ENOTDIR;
-        fprintf(stderr, "tavrin: Can't write %s: %s\n", outputs.front().c_str(), strerror(error));
-        return 1;
+    std::vector<std::string> firstOutputs;
+    if (out) firstOutputs.push_back(outputs.front());
+    if (gltf) firstOutputs.push_back(gltf);
+    for (const std::string& first : firstOutputs) {
+        const std::string folder = FolderOf(first);
+        struct stat st;
+        errno = 0;
+        if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(folder.c_str(), W_OK | X_OK) != 0) {
+            const int error = errno ? errno : ENOTDIR;
+            fprintf(stderr, "tavrin: Can't write %s: %s\n", first.c_str(), strerror(error));
+            return 1;
+        }
     }
+    RebuildKeyLists();
+    if (gltf) {
+        GltfFigures figures;
+        if (!SaveGltfAnimation(gltf, step ? GltfStep : GltfLinear, &figures, why, sizeof why)) {
+            fprintf(stderr, "tavrin: %s\n", why);
+            return 1;
+        }
+        fprintf(stderr, "tavrin: wrote %s: %d triangles, %d morph targets (%d of them sparse), %d frames, %.1f MB\n",
+                gltf, figures.triangles, figures.targets, figures.sparseTargets, figures.frames,
+                (double)figures.bytes / (1024.0 * 1024.0));
+    }
+    if (!out) return 0;
+    const std::string folder = FolderOf(outputs.front());
     // What a run killed outright (SIGKILL, power loss) left behind.
     {
         char stem[4096];
@@ -295,7 +327,6 @@ int RunExportCommand(int argc, char** argv)
         RemoveStaleTemporaries(folder.c_str(), (OwnNameOf(stem) + ".").c_str(), ".lwo");
     }
 
-    RebuildKeyLists();
     Progress progress{};
     progress.total = (int32_t)outputs.size();
     progress.terminal = isatty(2);

@@ -1,0 +1,34 @@
+// The whole animation as one binary glTF 2.0 file (.glb): the neutral head,
+// every pose that moves it as a morph target, and the weights of every frame
+// of the range as one animation. Any current engine or viewer plays it.
+//
+// Space: LightWave's left-handed space becomes glTF's right-handed one by
+// negating z, with every polygon's order reversed so that front faces stay
+// front faces. Time: frame f is at f / FrameRate seconds, the sound's clock,
+// so the animation lines up with the dialogue track from its first sample.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum GltfInterpolation {
+    GltfLinear,   // weights blend between frames; at the frame times exactly the program's frames
+    GltfStep,     // each frame held until the next, as playback shows it
+};
+
+struct GltfFigures {
+    int32_t targets;         // poses written as morph targets
+    int32_t sparseTargets;   // of those, the ones stored as the points they move
+    int32_t frames;
+    int32_t triangles;
+    int32_t primitives;      // one per surface that has polygons
+    uint64_t bytes;          // of the whole file
+};
+
+// Writes the loaded head and the animation of frames startFrame..endFrame
+// (both included, like the model sequence) to fileName, through a temporary
+// file so an existing file is replaced whole or not at all. The key lists
+// must be current (RebuildKeyLists). Leaves the display slot and the current
+// frame alone. Returns false with the reason otherwise.
+bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, GltfFigures* figures, char* why,
+                       size_t whySize);

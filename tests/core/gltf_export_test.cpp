@@ -1,0 +1,427 @@
+// The glTF export, read back with the glTF library: every frame rebuilt from
+// the file's own points, targets and weights is the frame the program shows.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "anim/evaluate.h"
+#include "anim/pose_table.h"
+#include "anim_fixture.h"
+#include "base/reasons.h"
+#include "formats/demo_files.h"
+#include "formats/gltf_export.h"
+#include "formats/gltf_library.h"
+#include "formats/lwob_writer.h"
+#include "formats/model_commands.h"
+#include "mesh/polygon_mesh.h"
+#include "scene/scene_file.h"
+
+namespace {
+
+// [SECTION] Reading the file back
+
+// The floats of an accessor, dense or sparse, as the glTF rules define them.
+std::vector<float> Floats(const tinygltf::Model& m, int index)
+{
+    const tinygltf::Accessor& a = m.accessors[(size_t)index];
+    const size_t width = a.type == TINYGLTF_TYPE_VEC3 ? 3 : 1;
+    std::vector<float> out(a.count * width, 0.0f);
+    EXPECT_EQ(a.componentType, TINYGLTF_COMPONENT_TYPE_FLOAT);
+    if (a.bufferView >= 0) {
+        const tinygltf::BufferView& view = m.bufferViews[(size_t)a.bufferView];
+        const uint8_t* p = m.buffers[(size_t)view.buffer].data.data() + view.byteOffset + a.byteOffset;
+        memcpy(out.data(), p, out.size() * sizeof(float));
+    }
+    if (a.sparse.isSparse) {
+        const tinygltf::BufferView& iv = m.bufferViews[(size_t)a.sparse.indices.bufferView];
+        const tinygltf::BufferView& vv = m.bufferViews[(size_t)a.sparse.values.bufferView];
+        const uint8_t* ip = m.buffers[0].data.data() + iv.byteOffset + a.sparse.indices.byteOffset;
+        const uint8_t* vp = m.buffers[0].data.data() + vv.byteOffset + a.sparse.values.byteOffset;
+        for (int i = 0; i < a.sparse.count; i++) {
+            uint32_t k = 0;
+            if (a.sparse.indices.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
+                uint16_t s;
+                memcpy(&s, ip + 2 * (size_t)i, 2);
+                k = s;
+            } else {
+                memcpy(&k, ip + 4 * (size_t)i, 4);
+            }
+            EXPECT_LT(k, a.count);
+            memcpy(&out[k * width], vp + (size_t)i * width * sizeof(float), width * sizeof(float));
+        }
+    }
+    return out;
+}
+
+std::vector<uint32_t> Indices(const tinygltf::Model& m, int index)
+{
+    const tinygltf::Accessor& a = m.accessors[(size_t)index];
+    const tinygltf::BufferView& view = m.bufferViews[(size_t)a.bufferView];
+    const uint8_t* p = m.buffers[0].data.data() + view.byteOffset + a.byteOffset;
+    std::vector<uint32_t> out(a.count);
+    for (size_t i = 0; i < a.count; i++) {
+        if (a.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
+            uint16_t s;
+            memcpy(&s, p + 2 * i, 2);
+            out[i] = s;
+        } else {
+            EXPECT_EQ(a.componentType, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT);
+            memcpy(&out[i], p + 4 * i, 4);
+        }
+    }
+    return out;
+}
+
+bool Load(const std::string& path, tinygltf::Model& m)
+{
+    tinygltf::TinyGLTF gltf;
+    std::string err, warn;
+    const bool ok = gltf.LoadBinaryFromFile(&m, &err, &warn, path);
+    EXPECT_TRUE(ok) << err;
+    EXPECT_EQ(warn, "");
+    return ok;
+}
+
+Vec3f Mirrored(const Vec3f& p) { return Vec3f{p.x, p.y, -p.z}; }
+
+float HeadSize()
+{
+    Vec3f lo = neutral[0], hi = lo;
+    for (int v = 0; v < vertexCount; v++) GrowBox(lo, hi, neutral[(size_t)v]);
+    return std::sqrt((hi.x - lo.x) * (hi.x - lo.x) + (hi.y - lo.y) * (hi.y - lo.y) + (hi.z - lo.z) * (hi.z - lo.z));
+}
+
+// Every sampled frame of the file against EvaluateFrame of the same frame:
+// the neutral plus the weighted targets, within 1e-5 of the head's size.
+void ExpectFramesOfProgram(const std::string& path, const char* interpolation)
+{
+    tinygltf::Model m;
+    ASSERT_TRUE(Load(path, m));
+    ASSERT_EQ(m.meshes.size(), 1u);
+    const tinygltf::Mesh& mesh = m.meshes[0];
+    ASSERT_FALSE(mesh.primitives.empty());
+    const tinygltf::Primitive& first = mesh.primitives[0];
+    const std::vector<float> base = Floats(m, first.attributes.at("POSITION"));
+    ASSERT_EQ(base.size(), (size_t)vertexCount * 3);
+    std::vector<std::vector<float>> targets;
+    for (const auto& t : first.targets) targets.push_back(Floats(m, t.at("POSITION")));
+    for (const tinygltf::Primitive& p : mesh.primitives) {
+        EXPECT_EQ(p.attributes.at("POSITION"), first.attributes.at("POSITION"));
+        EXPECT_EQ(p.targets, first.targets);
+    }
+    ASSERT_EQ(m.animations.size(), 1u);
+    const tinygltf::Animation& animation = m.animations[0];
+    ASSERT_EQ(animation.channels.size(), 1u);
+    EXPECT_EQ(animation.channels[0].target_path, "weights");
+    const tinygltf::AnimationSampler& sampler = animation.samplers[0];
+    EXPECT_EQ(sampler.interpolation, interpolation);
+    const std::vector<float> times = Floats(m, sampler.input);
+    const std::vector<float> weights = Floats(m, sampler.output);
+    const size_t T = targets.size();
+    ASSERT_EQ(times.size(), (size_t)(FrameRange.endFrame - FrameRange.startFrame + 1));
+    ASSERT_EQ(weights.size(), times.size() * T);
+
+    const float tolerance = 1e-5f * HeadSize();
+    float worst = 0.0f;
+    for (size_t i = 0; i < times.size(); i++) {
+        const int f = FrameRange.startFrame + (int)i;
+        EXPECT_EQ(times[i], (float)((double)f / FrameRate));
+        EvaluateFrame(f);
+        for (int v = 0; v < vertexCount; v++) {
+            float p[3];
+            for (int c = 0; c < 3; c++) {
+                p[c] = base[(size_t)v * 3 + c];
+                for (size_t t = 0; t < T; t++) p[c] += weights[i * T + t] * targets[t][(size_t)v * 3 + c];
+            }
+            const Vec3f want = Mirrored(DisplaySlot()[v]);
+            const float error = std::max({std::fabs(p[0] - want.x), std::fabs(p[1] - want.y), std::fabs(p[2] - want.z)});
+            worst = std::max(worst, error);
+            if (error > tolerance) {
+                ADD_FAILURE() << "frame " << f << " point " << v << " is off by " << error << " (allowed " << tolerance
+                              << ")";
+                return;
+            }
+        }
+    }
+    ::testing::Test::RecordProperty("worst_error_over_head_size", std::to_string(worst / HeadSize()));
+}
+
+std::vector<std::string> TargetNames(const tinygltf::Model& m)
+{
+    std::vector<std::string> names;
+    const tinygltf::Value& list = m.meshes[0].extras.Get("targetNames");
+    for (size_t i = 0; i < list.ArrayLen(); i++) names.push_back(list.Get((int)i).Get<std::string>());
+    return names;
+}
+
+// [SECTION] Fixtures
+
+class GltfTest : public AnimTest {
+protected:
+    std::string dir;
+    char why[ReasonSize];
+    void SetUp() override
+    {
+        AnimTest::SetUp();
+        char name[] = "/tmp/tavrin-gltf-test-XXXXXX";
+        dir = mkdtemp(name);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    void LoadMesh(const PolygonMesh& mesh)
+    {
+        const std::string file = dir + "/head.lwo";
+        const std::vector<uint8_t> bytes = FormatLwobObject(mesh);
+        std::ofstream(file, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+        vertexCount = 0;
+        ASSERT_EQ(LoadModel(file.c_str(), nullptr, why, sizeof why), ModelBaseLoaded) << why;
+    }
+};
+
+void AddPolygon(PolygonMesh& m, std::initializer_list<int> indices, int16_t surface)
+{
+    for (int i : indices) m.polygonIndices.push_back((uint16_t)i);
+    m.polygonStart.push_back((int32_t)m.polygonIndices.size());
+    m.polygonSurface.push_back(surface);
+}
+
+// A curved sheet of quads on two surfaces: skin, and a lowest row of teeth.
+PolygonMesh Sheet(int columns, int rows)
+{
+    PolygonMesh m;
+    m.polygonStart = {0};
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < columns; c++)
+            m.points.push_back(Vec3f{(float)c * 0.1f, (float)r * 0.1f, 0.05f * std::sin((float)c * 0.7f) + 0.01f * r});
+    for (int r = 0; r + 1 < rows; r++)
+        for (int c = 0; c + 1 < columns; c++) {
+            const int a = r * columns + c;
+            AddPolygon(m, {a, a + columns, a + columns + 1, a + 1}, r < 1 ? 2 : 1);
+        }
+    m.surfaces = {{"Skin", 200, 150, 120}, {"Teeth", 240, 240, 230}};
+    return m;
+}
+
+}  // namespace
+
+// [SECTION] The frames in the file are the program's frames
+
+TEST_F(GltfTest, BothTracksAndAllEightChannelsComeBackFrameForFrame)
+{
+    LoadMesh(Sheet(9, 8));
+    const int V = vertexCount;
+    // Poses: most move every point, a few move only a handful (stored
+    // sparse), pose 7 is the neutral (left out), and the teeth never move.
+    for (int p = 1; p <= 50; p++) {
+        Vec3f* q = PoseSlot(p);
+        for (int v = 0; v < V; v++) {
+            q[v] = neutral[(size_t)v];
+            const bool moves = p % 5 == 0 ? v % 17 == 3 : true;
+            if (p == 7 || !moves) continue;
+            q[v].x += 0.01f * p * std::cos((float)v);
+            q[v].y += 0.02f * std::sin((float)(v * p));
+            q[v].z -= 0.003f * (float)(p % 9);
+        }
+    }
+    PosesChanged(AllPoses);
+    groupAnimated[vertexGroup[0]] = 0;   // the first row is teeth
+
+    const int keys1[][2] = {{3, 33}, {9, RestPoseIndex}, {14, 45}, {22, 47}, {30, RestPoseIndex}, {37, 36}};
+    for (const auto& k : keys1) PhonemeTrack[0][k[0]] = k[1];
+    const int keys2[][2] = {{5, 40}, {19, 2}, {40, 50}};
+    for (const auto& k : keys2) PhonemeTrack[1][k[0]] = k[1];
+    for (int c = 0; c < ChannelCount; c++) {
+        PerformanceChannel& ch = PerformanceChannels[c];
+        ch.enabled = 1;
+        GroupPoses(c + 1, ch.links);
+        for (int f = 0; f < ChannelFrameCount; f++) {
+            // Beyond the square now and then: the weights go negative.
+            ch.x[f] = 1.4f * std::sin(0.3f * f + c);
+            ch.y[f] = 1.1f * std::cos(0.17f * f * (c + 1));
+        }
+    }
+    FrameRange.startFrame = 2;
+    FrameRange.endFrame = 44;
+    FrameRange.currentFrame = 10;
+    RebuildKeyLists();
+    const std::string file = dir + "/talk.glb";
+
+    GltfFigures figures;
+    ASSERT_TRUE(SaveGltfAnimation(file.c_str(), GltfLinear, &figures, why, sizeof why)) << why;
+    EXPECT_EQ(figures.targets, 49);
+    EXPECT_EQ(figures.sparseTargets, 10);
+    EXPECT_EQ(figures.frames, 43);
+    EXPECT_EQ(figures.primitives, 2);
+    EXPECT_EQ(figures.triangles, 8 * 7 * 2);
+    EXPECT_EQ(figures.bytes, std::filesystem::file_size(file));
+    EXPECT_EQ(FrameRange.currentFrame, 10);
+    ExpectFramesOfProgram(file, "LINEAR");
+
+    tinygltf::Model m;
+    ASSERT_TRUE(Load(file, m));
+    std::vector<std::string> labels;
+    for (int p = 1; p <= 50; p++)
+        if (p != 7) labels.push_back(PoseLabel(p));
+    EXPECT_EQ(TargetNames(m), labels);
+    EXPECT_EQ(m.materials.size(), 2u);
+    EXPECT_EQ(m.materials[0].name, "Skin");
+    EXPECT_EQ(m.materials[1].name, "Teeth");
+
+    ASSERT_TRUE(SaveGltfAnimation(file.c_str(), GltfStep, &figures, why, sizeof why)) << why;
+    ExpectFramesOfProgram(file, "STEP");
+}
+
+TEST_F(GltfTest, TheDemoComesBackFrameForFrame)
+{
+    ASSERT_TRUE(WriteDemoFiles(dir.c_str(), why, sizeof why)) << why;
+    vertexCount = 0;
+    ASSERT_EQ(LoadModel((dir + "/head.lwo").c_str(), nullptr, why, sizeof why), ModelBaseLoaded) << why;
+    PoseSetReport report;
+    LoadPoseSet((dir + "/head.0001.lwo").c_str(), &report);
+    ASSERT_EQ(report.read, 50);
+    std::unique_ptr<Scene> scene(new Scene);
+    SceneFromProgram(*scene);
+    ASSERT_TRUE(ReadScene((dir + "/talk.scene").c_str(), *scene, why, sizeof why)) << why;
+    SceneIntoProgram(*scene);
+    RebuildKeyLists();
+    const std::string file = dir + "/talk.glb";
+    GltfFigures figures;
+    ASSERT_TRUE(SaveGltfAnimation(file.c_str(), GltfLinear, &figures, why, sizeof why)) << why;
+    EXPECT_EQ(figures.targets, 50);
+    EXPECT_EQ(figures.frames, FrameRange.endFrame - FrameRange.startFrame + 1);
+    ExpectFramesOfProgram(file, "LINEAR");
+}
+
+// [SECTION] Triangles
+
+// A closed octagonal prism, wound as the program draws front faces, with a
+// polygon that repeats a point and a two-point polygon thrown in.
+TEST_F(GltfTest, FansKeepEveryPolygonsAreaAndFaceOutwards)
+{
+    PolygonMesh m;
+    m.polygonStart = {0};
+    const int sides = 8;
+    for (int level = 0; level < 2; level++)
+        for (int k = 0; k < sides; k++) {
+            const float a = 2.0f * (float)M_PI * (float)k / sides;
+            m.points.push_back(Vec3f{std::cos(a), level ? 1.5f : -1.5f, std::sin(a)});
+        }
+    // Caps: the top seen from above and the bottom seen from below run
+    // counter-clockwise.
+    for (int k = 0; k < sides; k++) m.polygonIndices.push_back((uint16_t)(sides + (sides - k) % sides));
+    m.polygonStart.push_back((int32_t)m.polygonIndices.size());
+    m.polygonSurface.push_back(1);
+    for (int k = 0; k < sides; k++) m.polygonIndices.push_back((uint16_t)k);
+    m.polygonStart.push_back((int32_t)m.polygonIndices.size());
+    m.polygonSurface.push_back(1);
+    for (int k = 0; k < sides; k++) {
+        const int a = k, b = (k + 1) % sides;
+        AddPolygon(m, {a, a + sides, b + sides, b}, 2);
+    }
+    AddPolygon(m, {0, 0, 1, 2}, 2);   // a repeated point: the same area as 0 1 2
+    AddPolygon(m, {3, 4}, 2);         // a line: no area, no triangle
+    m.surfaces = {{"Caps", 200, 200, 200}, {"Sides", 100, 100, 100}};
+    LoadMesh(m);
+
+    // What the program takes as each polygon's front (vector area, Newell).
+    std::map<int, double> wantArea;
+    for (int f = 0; f < faceCount; f++) {
+        Vec3f n{0, 0, 0};
+        const int s = faceStart[f], e = faceEnd[f];
+        for (int i = s; i < e; i++) {
+            const Vec3f p = neutral[faceIndices[i]], q = neutral[faceIndices[i + 1 < e ? i + 1 : s]];
+            n.x += (p.y - q.y) * (p.z + q.z);
+            n.y += (p.z - q.z) * (p.x + q.x);
+            n.z += (p.x - q.x) * (p.y + q.y);
+        }
+        wantArea[faceSurface[f]] += 0.5 * std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    }
+
+    const std::string file = dir + "/prism.glb";
+    ASSERT_TRUE(SaveGltfAnimation(file.c_str(), GltfLinear, nullptr, why, sizeof why)) << why;
+    tinygltf::Model g;
+    ASSERT_TRUE(Load(file, g));
+    EXPECT_TRUE(g.animations.empty());   // no pose moves the prism
+    ASSERT_EQ(g.meshes[0].primitives.size(), 2u);
+    int triangles = 0;
+    for (const tinygltf::Primitive& p : g.meshes[0].primitives) {
+        const std::vector<float> points = Floats(g, p.attributes.at("POSITION"));
+        const std::vector<uint32_t> list = Indices(g, p.indices);
+        double area = 0;
+        for (size_t i = 0; i + 2 < list.size(); i += 3) {
+            const float* a = &points[list[i] * 3];
+            const float* b = &points[list[i + 1] * 3];
+            const float* c = &points[list[i + 2] * 3];
+            const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+            area += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            // glTF's front is counter-clockwise: the prism is centred on
+            // the origin, so a front face points away from it.
+            const double centre[3] = {(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3, (a[2] + b[2] + c[2]) / 3};
+            EXPECT_GT(n[0] * centre[0] + n[1] * centre[1] + n[2] * centre[2], 0.0) << "triangle " << i / 3;
+            triangles++;
+        }
+        const int surface = g.materials[(size_t)p.material].name == "Caps" ? 0 : 1;
+        EXPECT_NEAR(area, wantArea[surface], 1e-5) << g.materials[(size_t)p.material].name;
+    }
+    EXPECT_EQ(triangles, 2 * 6 + 8 * 2 + 1);
+}
+
+// [SECTION] Refusals
+
+TEST_F(GltfTest, RefusalsSayWhyAndLeaveNothingBehind)
+{
+    LoadMesh(Sheet(4, 4));
+    RebuildKeyLists();
+    const std::string kept = dir + "/kept.glb";
+    std::ofstream(kept) << "an older file";
+    chmod(kept.c_str(), 0444);
+    struct Case {
+        const char* what;
+        std::string file;
+        std::function<void()> damage;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"a folder that is not there", dir + "/none/talk.glb", [] {}, "No such file or directory"},
+        {"a write-protected file", kept, [] {}, "Permission denied"},
+        {"a pose point that is not a number", dir + "/nan.glb",
+         [] {
+             PoseSlot(12)[3].y = NAN;
+             PosesChanged(12);
+         },
+         "point 3 of pose 0012 is not a finite number"},
+        {"a range that runs backwards", dir + "/back.glb",
+         [] {
+             FrameRange.startFrame = 20;
+             FrameRange.endFrame = 10;
+         },
+         "the frame range 20 to 10 holds no frame"},
+    };
+    for (const Case& c : cases) {
+        c.damage();
+        EXPECT_FALSE(SaveGltfAnimation(c.file.c_str(), GltfLinear, nullptr, why, sizeof why)) << c.what;
+        EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << c.what << ": " << why;
+    }
+    std::ifstream in(kept);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "an older file");
+    // Nothing but the kept file: no temporary, no half-written output.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) files += entry.path().extension() != ".lwo";
+    EXPECT_EQ(files, 1);
+
+    vertexCount = 0;
+    EXPECT_FALSE(SaveGltfAnimation((dir + "/empty.glb").c_str(), GltfLinear, nullptr, why, sizeof why));
+    EXPECT_NE(std::string(why).find("no model is loaded"), std::string::npos) << why;
+}
