@@ -20,6 +20,7 @@
 #include "draw/file_dialog.h"
 #include "draw/primitives.h"
 #include "formats/demo_files.h"
+#include "formats/gltf_export.h"
 #include "formats/model_commands.h"
 #include "formats/sequence_export.h"
 #include "formats/template_file.h"
@@ -44,6 +45,8 @@ static const FileDialogRequest saveSingleDialog = {
     "Save Single Model", "Lightwave LWO files *.lwo", "*.lwo", "lwo", 0, 1};
 static const FileDialogRequest saveSequenceDialog = {
     "Save Model Seq", "Lightwave LWO files *.lwo", "*.lwo", "lwo", 0, 1};
+static const FileDialogRequest saveGltfDialog = {
+    "Save glTF Animation", "glTF binary files *.glb", "*.glb", "glb", 0, 1};
 static const FileDialogRequest openSceneDialog = {
     "Open Scene File", "Tavrin Animation files *.scene", "*.scene", "scene", 1, 0};
 static const FileDialogRequest saveSceneDialog = {
@@ -264,6 +267,30 @@ void PutModelSequenceCommand()
         }
     }
     putSequenceState = 0;
+}
+
+// The animation of the range as one glTF file, the weights blended between
+// frames as most viewers expect.
+void PutGltfCommand()
+{
+    char name[DialogNameSize];
+    const bool chosen = RunFileDialog(saveGltfDialog, name, sizeof name);
+    FullRedraw();
+    ShowRefusal();
+    RebuildKeyLists();
+    if (chosen && !WouldReplaceInputs({name})) {
+        ShowStatusNow("saving %s.", name);
+        char why[ReasonSize];
+        GltfFigures figures;
+        if (!SaveGltfAnimation(name, GltfLinear, &figures, why, sizeof why))
+            ShowStatusNow("%s", why);
+        else if (figures.targets == 0)
+            ShowStatusNow("wrote %s: no pose moves the head, so it holds no animation", OwnName(name));
+        else
+            ShowStatusNow("wrote %s: %d morph targets, frames %d to %d, %.1f MB", OwnName(name), figures.targets,
+                          FrameRange.startFrame, FrameRange.endFrame, (double)figures.bytes / (1024.0 * 1024.0));
+    }
+    menuSharedState = 0;
 }
 
 // ---------------------------------------------------------------------------

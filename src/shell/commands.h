@@ -9,6 +9,7 @@ void PutModelSequenceCommand();
 void PutPosesCommand();
 void PutSceneCommand();
 void PutSingleModelCommand();
+void PutGltfCommand();
 
 // The folder of the demo files: $XDG_CACHE_HOME/tavrin/demo, or
 // ~/.cache/tavrin/demo. Returns false when there is no home folder.

@@ -364,3 +364,42 @@ TEST_F(FileCommands, TheCacheFolderKeepsItsModeAndALinkOfTheUserIsFollowed)
 }
 
 }  // namespace
+
+TEST_F(FileCommands, GltfAnimationIsWrittenFromTheMenuButNeverOverTheModel)
+{
+    // A copy, so that a failing refusal cannot touch the shared sample.
+    const std::string ball = folder + "/ball.lwo";
+    {
+        std::ifstream from(kBall, std::ios::binary);
+        std::ofstream(ball, std::ios::binary) << from.rdbuf();
+    }
+    GetModel(ball);
+    for (int p : {33, 40}) {
+        for (int v = 0; v < vertexCount; v++) PoseSlot(p)[v].y = neutral[v].y + 0.1f * (float)(p - 30);
+        PosesChanged(p);
+    }
+    PhonemeTrack[0][2] = 33;
+    PhonemeTrack[0][9] = 40;
+    FrameRange.startFrame = 1;
+    FrameRange.endFrame = 12;
+    QueueDialogAnswer((folder + "/talk").c_str());
+    Choose("PUT", "glTF animation");
+    const std::string file = folder + "/talk.glb";
+    ASSERT_TRUE(FileExists(file));
+    std::ifstream in(file, std::ios::binary);
+    char magic[4] = {};
+    in.read(magic, 4);
+    EXPECT_EQ(std::string(magic, 4), "glTF");
+    EXPECT_EQ(std::string(statusText).rfind("wrote talk.glb: 2 morph targets, frames 1 to 12, ", 0), 0u) << statusText;
+    EXPECT_EQ(menuSharedState, 0);
+
+    struct stat before, after;
+    ASSERT_EQ(stat(ball.c_str(), &before), 0);
+    QueueDialogAnswer(ball.c_str());
+    Choose("PUT", "glTF animation");
+    ASSERT_EQ(stat(ball.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtime, before.st_mtime);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(std::string(statusText).rfind("Can't save over ball.lwo: it is the loaded model", 0), 0u)
+        << statusText;
+}
