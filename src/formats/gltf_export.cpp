@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "anim/evaluate.h"
 #include "anim/pose_table.h"
 #include "base/file_io.h"
@@ -22,8 +26,8 @@
 
 // [SECTION] The binary buffer's layout
 // [SECTION] Geometry: points, triangles, targets
-// [SECTION] The animation
 // [SECTION] Writing
+// [SECTION] The animation
 
 namespace {
 
@@ -72,18 +76,20 @@ void SetBox(tinygltf::Accessor& a, const Vec3f& lo, const Vec3f& hi)
     a.maxValues = {hi.x, hi.y, hi.z};
 }
 
-bool Finite(const Vec3f& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
 // [SECTION] Geometry: points, triangles, targets
 
 // The head in glTF's space.
 inline Vec3f Mirrored(const Vec3f& p) { return Vec3f{p.x, p.y, -p.z}; }
 
-// Whether frame evaluation ever moves vertex v.
-inline bool Animated(int32_t v)
+// Per vertex, 1 where frame evaluation ever moves it (its group is animated).
+std::vector<uint8_t> AnimatedPoints()
 {
-    const uint32_t g = (uint32_t)vertexGroup[(size_t)v];
-    return g < MaxGroups && groupAnimated[g] != 0;
+    std::vector<uint8_t> animated((size_t)vertexCount);
+    for (int32_t v = 0; v < vertexCount; v++) {
+        const uint32_t g = (uint32_t)vertexGroup[(size_t)v];
+        animated[(size_t)v] = g < MaxGroups && groupAnimated[g] != 0;
+    }
+    return animated;
 }
 
 // Fans, one triangle list per surface. The fan runs backwards: reversing the
@@ -114,18 +120,68 @@ struct Target {
     bool sparse;
 };
 
+// x * 0 is 0 for every finite x and NaN otherwise, without a branch.
+inline bool AllFinite(const Vec3f& p) { return p.x * 0.0f + p.y * 0.0f + p.z * 0.0f == 0.0f; }
+
+// The points of p that differ from the neutral n among the animated ones,
+// and whether every coordinate of p is finite. Four points (three vectors of
+// four floats) at a time where the processor has SSE2: this and FillTarget
+// are most of the export's work on a big head.
+int32_t CountMoving(const Vec3f* p, const Vec3f* n, const uint8_t* animated, int32_t count, bool* finite)
+{
+    int32_t moving = 0, v = 0;
+    bool allFinite = true;
+#if defined(__SSE2__)
+    const float* a = &p[0].x;
+    const float* b = &n[0].x;
+    const __m128 zero = _mm_setzero_ps();
+    __m128 bad = zero;
+    for (; v + 4 <= count; v += 4, a += 12, b += 12) {
+        const __m128 a0 = _mm_loadu_ps(a), a1 = _mm_loadu_ps(a + 4), a2 = _mm_loadu_ps(a + 8);
+        // Bits x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3: point k owns bits 3k..3k+2.
+        const int bits = _mm_movemask_ps(_mm_cmpneq_ps(a0, _mm_loadu_ps(b))) |
+                         _mm_movemask_ps(_mm_cmpneq_ps(a1, _mm_loadu_ps(b + 4))) << 4 |
+                         _mm_movemask_ps(_mm_cmpneq_ps(a2, _mm_loadu_ps(b + 8))) << 8;
+        moving += ((bits & 07) != 0) & animated[v];
+        moving += ((bits & 070) != 0) & animated[v + 1];
+        moving += ((bits & 0700) != 0) & animated[v + 2];
+        moving += ((bits & 07000) != 0) & animated[v + 3];
+        // x * 0 is NaN exactly where x is not finite.
+        const __m128 z0 = _mm_mul_ps(a0, zero), z1 = _mm_mul_ps(a1, zero), z2 = _mm_mul_ps(a2, zero);
+        bad = _mm_or_ps(bad, _mm_or_ps(_mm_cmpunord_ps(z0, z1), _mm_cmpunord_ps(z2, z2)));
+    }
+    allFinite = _mm_movemask_ps(bad) == 0;
+#endif
+    for (; v < count; v++) {
+        const int moves = (p[v].x != n[v].x) | (p[v].y != n[v].y) | (p[v].z != n[v].z);
+        moving += moves & animated[v];
+        allFinite &= AllFinite(p[v]);
+    }
+    *finite = allFinite;
+    return moving;
+}
+
 // The poses that move the head, in pose order, each stored the smaller way:
-// every point, or only the points it moves with their numbers.
-std::vector<Target> FindTargets(size_t indexSize)
+// every point, or only the points it moves with their numbers. One pass over
+// each pose, which also finds a point that is not a number (returned in
+// badPose and badPoint; the targets are then of no use).
+std::vector<Target> FindTargets(const uint8_t* animated, size_t indexSize, int* badPose, int32_t* badPoint)
 {
     std::vector<Target> targets;
     const Vec3f* n = neutral.data();
+    *badPose = 0;
     for (int pose = 1; pose <= LastPose; pose++) {
         const Vec3f* p = PoseSlot(pose);
-        int32_t moving = 0;
-        for (int32_t v = 0; v < vertexCount; v++)
-            if (Animated(v) && (p[v].x - n[v].x != 0.0f || p[v].y - n[v].y != 0.0f || p[v].z - n[v].z != 0.0f))
-                moving++;
+        bool finite = true;
+        const int32_t moving = CountMoving(p, n, animated, vertexCount, &finite);
+        if (!finite) {
+            for (int32_t v = 0; v < vertexCount; v++)
+                if (!AllFinite(p[v])) {
+                    *badPose = pose;
+                    *badPoint = v;
+                    return targets;
+                }
+        }
         if (moving == 0) continue;
         const bool sparse = (size_t)moving * (indexSize + sizeof(Vec3f)) < (size_t)vertexCount * sizeof(Vec3f);
         targets.push_back({pose, moving, sparse});
@@ -135,24 +191,59 @@ std::vector<Target> FindTargets(size_t indexSize)
 
 // Writes the target's points (all of them, or the moving ones and their
 // numbers) and gives its accessor the box of the whole displacement field.
-void FillTarget(Layout& layout, const Target& t, int valuesView, int indexView, size_t indexSize,
-                tinygltf::Accessor& accessor)
+// A sparse target's other points are zero, and so are a dense target's
+// still points: the box always holds zero.
+void FillTarget(Layout& layout, const Target& t, const uint8_t* animated, int valuesView, int indexView,
+                size_t indexSize, tinygltf::Accessor& accessor)
 {
     const Vec3f* p = PoseSlot(t.pose);
     const Vec3f* n = neutral.data();
     Vec3f* out = reinterpret_cast<Vec3f*>(layout.At(valuesView));
-    uint8_t* index = t.sparse ? layout.At(indexView) : nullptr;
-    Vec3f lo{0, 0, 0}, hi{0, 0, 0};
-    bool first = true;
-    int32_t written = 0;
-    for (int32_t v = 0; v < vertexCount; v++) {
-        Vec3f d{0, 0, 0};
-        if (Animated(v)) d = Mirrored(Vec3f{p[v].x - n[v].x, p[v].y - n[v].y, p[v].z - n[v].z});
-        const bool moves = d.x != 0.0f || d.y != 0.0f || d.z != 0.0f;
-        if (t.sparse && !moves) continue;
-        if (first) lo = hi = d, first = false;
-        else GrowBox(lo, hi, d);
-        if (t.sparse) {
+    float loX = 0, loY = 0, loZ = 0, hiX = 0, hiY = 0, hiZ = 0;
+    if (!t.sparse) {
+        int32_t v = 0;
+#if defined(__SSE2__)
+        const float* a = &p[0].x;
+        const float* b = &n[0].x;
+        float* o = &out[0].x;
+        __m128 lo0 = _mm_setzero_ps(), lo1 = lo0, lo2 = lo0, hi0 = lo0, hi1 = lo0, hi2 = lo0;
+        for (; v + 4 <= vertexCount; v += 4, a += 12, b += 12, o += 12) {
+            // Per coordinate: 1 to keep, -1 to mirror z, 0 for a point that never moves.
+            const float k0 = animated[v], k1 = animated[v + 1], k2 = animated[v + 2], k3 = animated[v + 3];
+            const __m128 d0 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a), _mm_loadu_ps(b)), _mm_setr_ps(k0, k0, -k0, k1));
+            const __m128 d1 =
+                _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a + 4), _mm_loadu_ps(b + 4)), _mm_setr_ps(k1, -k1, k2, k2));
+            const __m128 d2 =
+                _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a + 8), _mm_loadu_ps(b + 8)), _mm_setr_ps(-k2, k3, k3, -k3));
+            _mm_storeu_ps(o, d0);
+            _mm_storeu_ps(o + 4, d1);
+            _mm_storeu_ps(o + 8, d2);
+            lo0 = _mm_min_ps(lo0, d0), lo1 = _mm_min_ps(lo1, d1), lo2 = _mm_min_ps(lo2, d2);
+            hi0 = _mm_max_ps(hi0, d0), hi1 = _mm_max_ps(hi1, d1), hi2 = _mm_max_ps(hi2, d2);
+        }
+        // Lanes: x y z x | y z x y | z x y z.
+        float l[12], h[12];
+        _mm_storeu_ps(l, lo0), _mm_storeu_ps(l + 4, lo1), _mm_storeu_ps(l + 8, lo2);
+        _mm_storeu_ps(h, hi0), _mm_storeu_ps(h + 4, hi1), _mm_storeu_ps(h + 8, hi2);
+        for (int k = 0; k < 12; k++) {
+            float& lo = k % 3 == 0 ? loX : k % 3 == 1 ? loY : loZ;
+            float& hi = k % 3 == 0 ? hiX : k % 3 == 1 ? hiY : hiZ;
+            lo = std::min(lo, l[k]), hi = std::max(hi, h[k]);
+        }
+#endif
+        for (; v < vertexCount; v++) {
+            const float keep = animated[v] ? 1.0f : 0.0f;
+            const float x = (p[v].x - n[v].x) * keep, y = (p[v].y - n[v].y) * keep, z = (n[v].z - p[v].z) * keep;
+            out[v] = Vec3f{x, y, z};
+            loX = std::min(loX, x), loY = std::min(loY, y), loZ = std::min(loZ, z);
+            hiX = std::max(hiX, x), hiY = std::max(hiY, y), hiZ = std::max(hiZ, z);
+        }
+    } else {
+        uint8_t* index = layout.At(indexView);
+        int32_t written = 0;
+        for (int32_t v = 0; v < vertexCount; v++) {
+            if (!animated[v] || (p[v].x == n[v].x && p[v].y == n[v].y && p[v].z == n[v].z)) continue;
+            const float x = p[v].x - n[v].x, y = p[v].y - n[v].y, z = n[v].z - p[v].z;
             if (indexSize == 2) {
                 const uint16_t i = (uint16_t)v;
                 memcpy(index + (size_t)written * 2, &i, 2);
@@ -160,14 +251,12 @@ void FillTarget(Layout& layout, const Target& t, int valuesView, int indexView, 
                 const uint32_t i = (uint32_t)v;
                 memcpy(index + (size_t)written * 4, &i, 4);
             }
+            out[written++] = Vec3f{x, y, z};
+            loX = std::min(loX, x), loY = std::min(loY, y), loZ = std::min(loZ, z);
+            hiX = std::max(hiX, x), hiY = std::max(hiY, y), hiZ = std::max(hiZ, z);
         }
-        out[written++] = d;
     }
-    // Points a sparse target leaves alone are zero, and the box holds them.
-    if (t.sparse && t.moving < vertexCount) {
-        GrowBox(lo, hi, Vec3f{0, 0, 0});
-    }
-    SetBox(accessor, lo, hi);
+    SetBox(accessor, Vec3f{loX, loY, loZ}, Vec3f{hiX, hiY, hiZ});
 }
 
 // [SECTION] Writing
@@ -274,19 +363,10 @@ bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, Gl
         return false;
     }
     for (int32_t v = 0; v < vertexCount; v++)
-        if (!Finite(neutral[(size_t)v])) {
+        if (!AllFinite(neutral[(size_t)v])) {
             SayWhy(why, whySize, "Can't save %s: point %d of the neutral is not a finite number", fileName, v);
             return false;
         }
-    for (int pose = 1; pose <= LastPose; pose++) {
-        const Vec3f* p = PoseSlot(pose);
-        for (int32_t v = 0; v < vertexCount; v++)
-            if (!Finite(p[v])) {
-                SayWhy(why, whySize, "Can't save %s: point %d of pose %s is not a finite number", fileName, v,
-                       PoseLabel(pose));
-                return false;
-            }
-    }
     const std::vector<std::vector<uint32_t>> triangles = Triangulate();
     size_t triangleIndices = 0;
     for (const auto& list : triangles) triangleIndices += list.size();
@@ -299,7 +379,15 @@ bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, Gl
     const bool shortIndices = vertexCount <= 65535;
     const size_t indexSize = shortIndices ? 2 : 4;
     const int indexType = shortIndices ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
-    const std::vector<Target> targets = FindTargets(indexSize);
+    const std::vector<uint8_t> animated = AnimatedPoints();
+    int badPose = 0;
+    int32_t badPoint = 0;
+    const std::vector<Target> targets = FindTargets(animated.data(), indexSize, &badPose, &badPoint);
+    if (badPose) {
+        SayWhy(why, whySize, "Can't save %s: point %d of pose %s is not a finite number", fileName, badPoint,
+               PoseLabel(badPose));
+        return false;
+    }
     const int32_t frames = end - start + 1;
     const size_t T = targets.size();
 
@@ -409,7 +497,7 @@ bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, Gl
         mesh.extras = tinygltf::Value(extras);
     }
     for (size_t t = 0; t < T; t++) {
-        FillTarget(layout, targets[t], valueViews[t], sparseIndexViews[t], indexSize,
+        FillTarget(layout, targets[t], animated.data(), valueViews[t], sparseIndexViews[t], indexSize,
                    model.accessors[(size_t)targetAccessors[t]]);
         fig.sparseTargets += targets[t].sparse;
     }
