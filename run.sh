@@ -9,7 +9,8 @@ cd "$(dirname "$0")"
 
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
           libfreetype-dev libfontconfig-dev googletest libgtest-dev libbenchmark-dev
-          fonts-liberation2 xvfb xauth libxtst-dev clang libclang-rt-14-dev)
+          fonts-liberation2 xvfb xauth libxtst-dev clang libclang-rt-14-dev
+          nlohmann-json3-dev)
 
 install_missing() {
     local missing=()
