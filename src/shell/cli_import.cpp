@@ -4,6 +4,7 @@
 // The scene is written whole or not at all, never over one of the inputs, and
 // a breakdown with any fault writes nothing.
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -125,7 +126,18 @@ int RunImportBreakdownCommand(int argc, char** argv)
     std::unique_ptr<Scene> read(new Scene);
     SceneFromProgram(*read);
     if (scene) {
-        if (!ReadScene(scene, *read, why, sizeof why)) {
+        // Standard output carries the one result line: the reader's own
+        // start= and end= diagnostics go to standard error.
+        fflush(stdout);
+        const int savedOut = dup(STDOUT_FILENO);
+        if (savedOut >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+        const bool sceneRead = ReadScene(scene, *read, why, sizeof why);
+        fflush(stdout);
+        if (savedOut >= 0) {
+            dup2(savedOut, STDOUT_FILENO);
+            close(savedOut);
+        }
+        if (!sceneRead) {
             fprintf(stderr, "tavrin: Can't read %s: %s\n", scene, why);
             return 1;
         }
