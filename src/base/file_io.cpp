@@ -322,10 +322,9 @@ bool MakeFolderPath(const char* path, mode_t mode, char* why, size_t whySize)
     return true;
 }
 
-std::string UserCacheFolder()
+// The home folder from $HOME, else the password database; empty without one.
+static std::string HomeFolder()
 {
-    const char* xdg = getenv("XDG_CACHE_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
     const char* home = getenv("HOME");
     if (!home || home[0] != '/') {
         const struct passwd* user = getpwuid(getuid());
@@ -334,5 +333,18 @@ std::string UserCacheFolder()
     if (!home) return "";
     std::string folder(home);
     if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder + "/.cache";
+    return folder;
 }
+
+// $NAME when it is an absolute path, else the home folder's fallback.
+static std::string UserFolder(const char* variable, const char* underHome)
+{
+    const char* xdg = getenv(variable);
+    if (xdg && xdg[0] == '/') return xdg;
+    const std::string home = HomeFolder();
+    return home.empty() ? home : home + underHome;
+}
+
+std::string UserCacheFolder() { return UserFolder("XDG_CACHE_HOME", "/.cache"); }
+
+std::string UserConfigFolder() { return UserFolder("XDG_CONFIG_HOME", "/.config"); }

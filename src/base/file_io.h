@@ -69,3 +69,5 @@ bool MakeFolderPath(const char* path, mode_t mode, char* why, size_t whySize);
 // ~/.cache, with the home folder from $HOME or else the password database.
 // Empty when there is no home folder to be found.
 std::string UserCacheFolder();
+// The user's settings folder the same way: $XDG_CONFIG_HOME, else ~/.config.
+std::string UserConfigFolder();

@@ -11,6 +11,7 @@
 #include "draw/boxes.h"
 #include "draw/buffers.h"
 #include "draw/primitives.h"
+#include "mesh/mesh_store.h"
 #include "playback/sound_envelope.h"
 
 // The envelope of each shown frame, behind everything else: a frame's lowest
@@ -69,6 +70,19 @@ void DrawPhonemeStrip(int)
             MoveTo(x, base - 2);
             LineTo(x, base + 2);
             SetColour(55, 55, 50);
+            if (pose == RestPoseIndex) {
+                // The rest pose has no label of its own: an open square and a
+                // grey word mark where the mouth closes.
+                MoveTo(x - 3, base - 3);
+                LineTo(x + 3, base - 3);
+                LineTo(x + 3, base + 3);
+                LineTo(x - 3, base + 3);
+                LineTo(x - 3, base - 3);
+                SetColour(StripRestLabel.r, StripRestLabel.g, StripRestLabel.b);
+                SetTextPosition(x - 7, labels[t]);
+                DrawText("rest");
+                continue;
+            }
             FillRect(x - 3, base - 3, x + 3, base + 3);
             SetColour(0, 0, 0);
             SetTextPosition(x - 7, labels[t]);

@@ -20,6 +20,7 @@ enum {
 struct StripColour { int r, g, b; };
 constexpr StripColour StripBackground = {240, 240, 241};
 constexpr StripColour StripWave = {212, 219, 232};
+constexpr StripColour StripRestLabel = {120, 120, 128};   // "rest" under a key of the rest pose
 
 // Draws the strip around the current frame into the current buffer (the
 // frame passed is what the caller shows; the current frame is what counts).

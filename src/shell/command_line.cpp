@@ -20,6 +20,9 @@ void PrintUsage(FILE* out)
             "                              write NAME.NNNN.lwo for every frame of the range,\n"
             "                              or the whole animation as one glTF file\n"
             "  tavrin demo DIR             write the demo head, its 50 poses and a scene into DIR\n"
+            "  tavrin import-breakdown BREAKDOWN --out OUT.scene [--scene IN.scene] [--map FILE]\n"
+            "                [--track 1|2]\n"
+            "                              put a lip-sync breakdown (TSV, JSON, MohoSwitch1) on a track\n"
             "  tavrin --help               this text\n"
             "  tavrin --version            the program's name and version\n"
             "\n"
@@ -55,6 +58,7 @@ int RunCommandLine(int argc, char** argv)
     if (!strcmp(command, "info")) return RunInfoCommand(argc - 1, argv + 1);
     if (!strcmp(command, "export")) return RunExportCommand(argc - 1, argv + 1);
     if (!strcmp(command, "demo")) return RunDemoCommand(argc - 1, argv + 1);
+    if (!strcmp(command, "import-breakdown")) return RunImportBreakdownCommand(argc - 1, argv + 1);
     fprintf(stderr, "tavrin: unknown command '%s' (try tavrin --help)\n", command);
     return 2;
 }

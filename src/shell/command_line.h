@@ -11,6 +11,7 @@ int RunCommandLine(int argc, char** argv);
 int RunInfoCommand(int argc, char** argv);
 int RunExportCommand(int argc, char** argv);
 int RunDemoCommand(int argc, char** argv);
+int RunImportBreakdownCommand(int argc, char** argv);
 
 void PrintUsage(FILE* out);
 

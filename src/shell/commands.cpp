@@ -19,6 +19,7 @@
 #include "base/status.h"
 #include "draw/file_dialog.h"
 #include "draw/primitives.h"
+#include "formats/breakdown.h"
 #include "formats/demo_files.h"
 #include "formats/gltf_export.h"
 #include "formats/model_commands.h"
@@ -49,6 +50,8 @@ static const FileDialogRequest saveGltfDialog = {
     "Save glTF Animation", "glTF binary files *.glb", "*.glb", "glb", 0, 1};
 static const FileDialogRequest openSceneDialog = {
     "Open Scene File", "Tavrin Animation files *.scene", "*.scene", "scene", 1, 0};
+static const FileDialogRequest openBreakdownDialog = {
+    "Open Breakdown File", "Lip-sync breakdowns *.tsv *.json *.dat *.txt", "*.tsv *.json *.dat *.txt", "", 1, 0};
 static const FileDialogRequest saveSceneDialog = {
     "Save Scene Files", "Tavrin Scene Files *.scene", "*.scene", "scene", 0, 1};
 
@@ -149,6 +152,29 @@ void GetSceneCommand()
         } else {
             snprintf(report, sizeof report, "Can't read %s: %s", OwnName(name), why);
         }
+    }
+    menuSharedState = 0;
+    FullRedraw();
+    ShowRefusal();
+    if (report[0]) ShowStatusNow("%s", report);
+}
+
+void GetBreakdownCommand()
+{
+    char name[DialogNameSize];
+    char report[2 * ReasonSize] = "";
+    if (RunFileDialog(openBreakdownDialog, name, sizeof name)) {
+        // The user's mouth-shape file is read for every import, so an edit
+        // to it counts without a restart.
+        std::unique_ptr<MouthShapeMap> map(new MouthShapeMap);
+        Breakdown keys;
+        char why[ReasonSize];
+        if (!LoadUserMouthShapes(*map, why, sizeof why) ||
+            !ImportBreakdown(name, OwnName(name), ActiveTrack, map.get(), keys, why, sizeof why))
+            snprintf(report, sizeof report, "%s", why);
+        else
+            snprintf(report, sizeof report, "%zu keys from %s on track %d", keys.keys.size(), OwnName(name),
+                     (int)ActiveTrack);
     }
     menuSharedState = 0;
     FullRedraw();

@@ -5,6 +5,7 @@
 void GetModelCommand();
 void GetPosesCommand();
 void GetSceneCommand();
+void GetBreakdownCommand();
 void PutModelSequenceCommand();
 void PutPosesCommand();
 void PutSceneCommand();
