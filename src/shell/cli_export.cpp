@@ -43,10 +43,7 @@ const char* const exportUsage =
 
 int UsageError(const char* format, const char* detail)
 {
-    fprintf(stderr, "tavrin export: ");
-    fprintf(stderr, format, detail);
-    fprintf(stderr, "\n%s", exportUsage);
-    return 2;
+    return SubcommandUsageError("export", exportUsage, format, detail);
 }
 
 bool ParseFrame(const char* text, long low, long high, int32_t& out)

@@ -32,10 +32,7 @@ const char* const importUsage =
 
 int UsageError(const char* format, const char* detail)
 {
-    fprintf(stderr, "tavrin import-breakdown: ");
-    fprintf(stderr, format, detail);
-    fprintf(stderr, "\n%s", importUsage);
-    return 2;
+    return SubcommandUsageError("import-breakdown", importUsage, format, detail);
 }
 
 // The user's file first, then --map over it: each entry of --map wins.

@@ -30,6 +30,14 @@ void PrintUsage(FILE* out)
             TavrinTitle);
 }
 
+int SubcommandUsageError(const char* command, const char* usage, const char* format, const char* detail)
+{
+    fprintf(stderr, "tavrin %s: ", command);
+    fprintf(stderr, format, detail);
+    fprintf(stderr, "\n%s", usage);
+    return 2;
+}
+
 ArgumentKind KindOfArgument(const char* argument, bool* optionsEnded)
 {
     if (*optionsEnded) return ArgumentOperand;

@@ -15,6 +15,10 @@ int RunImportBreakdownCommand(int argc, char** argv);
 
 void PrintUsage(FILE* out);
 
+// "tavrin COMMAND: " and the message (format with one string), then the
+// subcommand's usage text, on stderr. Returns 2, the status of a usage error.
+int SubcommandUsageError(const char* command, const char* usage, const char* format, const char* detail);
+
 // How a subcommand reads one of its arguments: "--" ends the options (it is
 // itself no operand), so that a file whose name begins with "-" can be named;
 // after it every argument is an operand. "-" alone is an operand.
