@@ -13,6 +13,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 #include "anim/evaluate.h"
@@ -24,34 +25,46 @@
 #include "formats/gltf_library.h"
 #include "mesh/mesh_store.h"
 
-// [SECTION] The binary buffer's layout
+// [SECTION] The binary buffer
 // [SECTION] Geometry: points, triangles, targets
 // [SECTION] Writing
-// [SECTION] The animation
+// [SECTION] SaveGltfAnimation
 
 namespace {
 
-// [SECTION] The binary buffer's layout
+// [SECTION] The binary buffer
 //
-// Every accessor has a view of its own, so no view needs a stride, and every
-// view starts on four bytes, which is all any component type needs.
+// The buffer is appended to view by view, in file order, into room reserved
+// once: each part is copied in while it is still in the cache, and no byte is
+// zeroed first. Every accessor has a view of its own, so no view needs a
+// stride; views start on four bytes, which is all any component type needs.
 
-struct Layout {
+struct Buffer {
     tinygltf::Model& model;
-    size_t size = 0;
+    std::vector<unsigned char>& data;
 
-    explicit Layout(tinygltf::Model& m) : model(m) {}
+    explicit Buffer(tinygltf::Model& m) : model(m), data(m.buffers[0].data) {}
 
-    // A view of bytes bytes at the end of the buffer; target 0 for data that
-    // is not drawn from directly (sparse parts, animation).
-    int View(size_t bytes, int target)
+    // A new view holding bytes; target 0 for data that is not drawn from
+    // directly (sparse parts, animation).
+    int Append(const void* bytes, size_t size, int target)
+    {
+        const size_t offset = data.size();
+        const uint8_t* p = static_cast<const uint8_t*>(bytes);
+        data.insert(data.end(), p, p + size);
+        return Claim(offset, size, target);
+    }
+
+    // The size bytes from offset on, which were put at the end of the
+    // buffer already, as a new view.
+    int Claim(size_t offset, size_t size, int target)
     {
         tinygltf::BufferView view;
         view.buffer = 0;
-        view.byteOffset = size;
-        view.byteLength = bytes;
+        view.byteOffset = offset;
+        view.byteLength = size;
         view.target = target;
-        size += (bytes + 3) & ~(size_t)3;
+        data.resize((offset + size + 3) & ~(size_t)3);
         model.bufferViews.push_back(view);
         return (int)model.bufferViews.size() - 1;
     }
@@ -66,8 +79,6 @@ struct Layout {
         model.accessors.push_back(a);
         return (int)model.accessors.size() - 1;
     }
-
-    uint8_t* At(int view) { return model.buffers[0].data.data() + model.bufferViews[(size_t)view].byteOffset; }
 };
 
 void SetBox(tinygltf::Accessor& a, const Vec3f& lo, const Vec3f& hi)
@@ -80,6 +91,9 @@ void SetBox(tinygltf::Accessor& a, const Vec3f& lo, const Vec3f& hi)
 
 // The head in glTF's space.
 inline Vec3f Mirrored(const Vec3f& p) { return Vec3f{p.x, p.y, -p.z}; }
+
+// x * 0 is 0 for every finite x and NaN otherwise, without a branch.
+inline bool AllFinite(const Vec3f& p) { return p.x * 0.0f + p.y * 0.0f + p.z * 0.0f == 0.0f; }
 
 // Per vertex, 1 where frame evaluation ever moves it (its group is animated).
 std::vector<uint8_t> AnimatedPoints()
@@ -114,149 +128,72 @@ std::vector<std::vector<uint32_t>> Triangulate()
     return bySurface;
 }
 
-struct Target {
-    int pose;
-    int32_t moving;   // points the pose moves
-    bool sparse;
-};
-
-// x * 0 is 0 for every finite x and NaN otherwise, without a branch.
-inline bool AllFinite(const Vec3f& p) { return p.x * 0.0f + p.y * 0.0f + p.z * 0.0f == 0.0f; }
-
-// The points of p that differ from the neutral n among the animated ones,
-// and whether every coordinate of p is finite. Four points (three vectors of
-// four floats) at a time where the processor has SSE2: this and FillTarget
-// are most of the export's work on a big head.
-int32_t CountMoving(const Vec3f* p, const Vec3f* n, const uint8_t* animated, int32_t count, bool* finite)
+// count points of a pose as a target, in glTF's space: out[v] = pose -
+// neutral, mirrored, and zero for a point that frame evaluation never moves.
+// Returns the points that move; box grows to hold every coordinate of out,
+// and finite says whether every one is a number. Four points (three vectors
+// of four floats) at a time where the processor has SSE2: on a big head this
+// is most of the export's work.
+int32_t PoseTarget(const Vec3f* p, const Vec3f* n, const uint8_t* animated, int32_t count, Vec3f* out, Vec3f box[2],
+                   bool* finite)
 {
     int32_t moving = 0, v = 0;
     bool allFinite = true;
+    float loX = box[0].x, loY = box[0].y, loZ = box[0].z, hiX = box[1].x, hiY = box[1].y, hiZ = box[1].z;
 #if defined(__SSE2__)
     const float* a = &p[0].x;
     const float* b = &n[0].x;
-    const __m128 zero = _mm_setzero_ps();
-    __m128 bad = zero;
-    for (; v + 4 <= count; v += 4, a += 12, b += 12) {
-        const __m128 a0 = _mm_loadu_ps(a), a1 = _mm_loadu_ps(a + 4), a2 = _mm_loadu_ps(a + 8);
+    float* o = &out[0].x;
+    const __m128 zero = _mm_setzero_ps(), inf = _mm_set1_ps(INFINITY);
+    __m128 lo0 = inf, lo1 = inf, lo2 = inf;
+    __m128 hi0 = _mm_sub_ps(zero, inf), hi1 = hi0, hi2 = hi0, bad = zero;
+    for (; v + 4 <= count; v += 4, a += 12, b += 12, o += 12) {
+        // A kilobyte ahead: the poses come from memory, the neutral stays
+        // in the cache.
+        _mm_prefetch((const char*)(a + 256), _MM_HINT_T0);
+        // Per coordinate: 1 to keep, -1 to mirror z, 0 for a point that never moves.
+        const float k0 = animated[v], k1 = animated[v + 1], k2 = animated[v + 2], k3 = animated[v + 3];
+        const __m128 d0 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a), _mm_loadu_ps(b)), _mm_setr_ps(k0, k0, -k0, k1));
+        const __m128 d1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a + 4), _mm_loadu_ps(b + 4)), _mm_setr_ps(k1, -k1, k2, k2));
+        const __m128 d2 =
+            _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a + 8), _mm_loadu_ps(b + 8)), _mm_setr_ps(-k2, k3, k3, -k3));
+        _mm_storeu_ps(o, d0);
+        _mm_storeu_ps(o + 4, d1);
+        _mm_storeu_ps(o + 8, d2);
         // Bits x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3: point k owns bits 3k..3k+2.
-        const int bits = _mm_movemask_ps(_mm_cmpneq_ps(a0, _mm_loadu_ps(b))) |
-                         _mm_movemask_ps(_mm_cmpneq_ps(a1, _mm_loadu_ps(b + 4))) << 4 |
-                         _mm_movemask_ps(_mm_cmpneq_ps(a2, _mm_loadu_ps(b + 8))) << 8;
-        moving += ((bits & 07) != 0) & animated[v];
-        moving += ((bits & 070) != 0) & animated[v + 1];
-        moving += ((bits & 0700) != 0) & animated[v + 2];
-        moving += ((bits & 07000) != 0) & animated[v + 3];
-        // x * 0 is NaN exactly where x is not finite.
-        const __m128 z0 = _mm_mul_ps(a0, zero), z1 = _mm_mul_ps(a1, zero), z2 = _mm_mul_ps(a2, zero);
+        const int bits = _mm_movemask_ps(_mm_cmpneq_ps(d0, zero)) | _mm_movemask_ps(_mm_cmpneq_ps(d1, zero)) << 4 |
+                         _mm_movemask_ps(_mm_cmpneq_ps(d2, zero)) << 8;
+        moving += ((bits & 07) != 0) + ((bits & 070) != 0) + ((bits & 0700) != 0) + ((bits & 07000) != 0);
+        lo0 = _mm_min_ps(lo0, d0), lo1 = _mm_min_ps(lo1, d1), lo2 = _mm_min_ps(lo2, d2);
+        hi0 = _mm_max_ps(hi0, d0), hi1 = _mm_max_ps(hi1, d1), hi2 = _mm_max_ps(hi2, d2);
+        // d * 0 is NaN exactly where d is not finite.
+        const __m128 z0 = _mm_mul_ps(d0, zero), z1 = _mm_mul_ps(d1, zero), z2 = _mm_mul_ps(d2, zero);
         bad = _mm_or_ps(bad, _mm_or_ps(_mm_cmpunord_ps(z0, z1), _mm_cmpunord_ps(z2, z2)));
     }
     allFinite = _mm_movemask_ps(bad) == 0;
+    // Lanes: x y z x | y z x y | z x y z.
+    float l[12], h[12];
+    _mm_storeu_ps(l, lo0), _mm_storeu_ps(l + 4, lo1), _mm_storeu_ps(l + 8, lo2);
+    _mm_storeu_ps(h, hi0), _mm_storeu_ps(h + 4, hi1), _mm_storeu_ps(h + 8, hi2);
+    for (int k = 0; k < 12; k++) {
+        float& lo = k % 3 == 0 ? loX : k % 3 == 1 ? loY : loZ;
+        float& hi = k % 3 == 0 ? hiX : k % 3 == 1 ? hiY : hiZ;
+        lo = std::min(lo, l[k]), hi = std::max(hi, h[k]);
+    }
 #endif
     for (; v < count; v++) {
-        const int moves = (p[v].x != n[v].x) | (p[v].y != n[v].y) | (p[v].z != n[v].z);
-        moving += moves & animated[v];
-        allFinite &= AllFinite(p[v]);
+        const float keep = animated[v] ? 1.0f : 0.0f;
+        const float x = (p[v].x - n[v].x) * keep, y = (p[v].y - n[v].y) * keep, z = (n[v].z - p[v].z) * keep;
+        out[v] = Vec3f{x, y, z};
+        moving += (x != 0.0f) | (y != 0.0f) | (z != 0.0f);
+        allFinite &= AllFinite(out[v]);
+        loX = std::min(loX, x), loY = std::min(loY, y), loZ = std::min(loZ, z);
+        hiX = std::max(hiX, x), hiY = std::max(hiY, y), hiZ = std::max(hiZ, z);
     }
+    box[0] = Vec3f{loX, loY, loZ};
+    box[1] = Vec3f{hiX, hiY, hiZ};
     *finite = allFinite;
     return moving;
-}
-
-// The poses that move the head, in pose order, each stored the smaller way:
-// every point, or only the points it moves with their numbers. One pass over
-// each pose, which also finds a point that is not a number (returned in
-// badPose and badPoint; the targets are then of no use).
-std::vector<Target> FindTargets(const uint8_t* animated, size_t indexSize, int* badPose, int32_t* badPoint)
-{
-    std::vector<Target> targets;
-    const Vec3f* n = neutral.data();
-    *badPose = 0;
-    for (int pose = 1; pose <= LastPose; pose++) {
-        const Vec3f* p = PoseSlot(pose);
-        bool finite = true;
-        const int32_t moving = CountMoving(p, n, animated, vertexCount, &finite);
-        if (!finite) {
-            for (int32_t v = 0; v < vertexCount; v++)
-                if (!AllFinite(p[v])) {
-                    *badPose = pose;
-                    *badPoint = v;
-                    return targets;
-                }
-        }
-        if (moving == 0) continue;
-        const bool sparse = (size_t)moving * (indexSize + sizeof(Vec3f)) < (size_t)vertexCount * sizeof(Vec3f);
-        targets.push_back({pose, moving, sparse});
-    }
-    return targets;
-}
-
-// Writes the target's points (all of them, or the moving ones and their
-// numbers) and gives its accessor the box of the whole displacement field.
-// A sparse target's other points are zero, and so are a dense target's
-// still points: the box always holds zero.
-void FillTarget(Layout& layout, const Target& t, const uint8_t* animated, int valuesView, int indexView,
-                size_t indexSize, tinygltf::Accessor& accessor)
-{
-    const Vec3f* p = PoseSlot(t.pose);
-    const Vec3f* n = neutral.data();
-    Vec3f* out = reinterpret_cast<Vec3f*>(layout.At(valuesView));
-    float loX = 0, loY = 0, loZ = 0, hiX = 0, hiY = 0, hiZ = 0;
-    if (!t.sparse) {
-        int32_t v = 0;
-#if defined(__SSE2__)
-        const float* a = &p[0].x;
-        const float* b = &n[0].x;
-        float* o = &out[0].x;
-        __m128 lo0 = _mm_setzero_ps(), lo1 = lo0, lo2 = lo0, hi0 = lo0, hi1 = lo0, hi2 = lo0;
-        for (; v + 4 <= vertexCount; v += 4, a += 12, b += 12, o += 12) {
-            // Per coordinate: 1 to keep, -1 to mirror z, 0 for a point that never moves.
-            const float k0 = animated[v], k1 = animated[v + 1], k2 = animated[v + 2], k3 = animated[v + 3];
-            const __m128 d0 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a), _mm_loadu_ps(b)), _mm_setr_ps(k0, k0, -k0, k1));
-            const __m128 d1 =
-                _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a + 4), _mm_loadu_ps(b + 4)), _mm_setr_ps(k1, -k1, k2, k2));
-            const __m128 d2 =
-                _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a + 8), _mm_loadu_ps(b + 8)), _mm_setr_ps(-k2, k3, k3, -k3));
-            _mm_storeu_ps(o, d0);
-            _mm_storeu_ps(o + 4, d1);
-            _mm_storeu_ps(o + 8, d2);
-            lo0 = _mm_min_ps(lo0, d0), lo1 = _mm_min_ps(lo1, d1), lo2 = _mm_min_ps(lo2, d2);
-            hi0 = _mm_max_ps(hi0, d0), hi1 = _mm_max_ps(hi1, d1), hi2 = _mm_max_ps(hi2, d2);
-        }
-        // Lanes: x y z x | y z x y | z x y z.
-        float l[12], h[12];
-        _mm_storeu_ps(l, lo0), _mm_storeu_ps(l + 4, lo1), _mm_storeu_ps(l + 8, lo2);
-        _mm_storeu_ps(h, hi0), _mm_storeu_ps(h + 4, hi1), _mm_storeu_ps(h + 8, hi2);
-        for (int k = 0; k < 12; k++) {
-            float& lo = k % 3 == 0 ? loX : k % 3 == 1 ? loY : loZ;
-            float& hi = k % 3 == 0 ? hiX : k % 3 == 1 ? hiY : hiZ;
-            lo = std::min(lo, l[k]), hi = std::max(hi, h[k]);
-        }
-#endif
-        for (; v < vertexCount; v++) {
-            const float keep = animated[v] ? 1.0f : 0.0f;
-            const float x = (p[v].x - n[v].x) * keep, y = (p[v].y - n[v].y) * keep, z = (n[v].z - p[v].z) * keep;
-            out[v] = Vec3f{x, y, z};
-            loX = std::min(loX, x), loY = std::min(loY, y), loZ = std::min(loZ, z);
-            hiX = std::max(hiX, x), hiY = std::max(hiY, y), hiZ = std::max(hiZ, z);
-        }
-    } else {
-        uint8_t* index = layout.At(indexView);
-        int32_t written = 0;
-        for (int32_t v = 0; v < vertexCount; v++) {
-            if (!animated[v] || (p[v].x == n[v].x && p[v].y == n[v].y && p[v].z == n[v].z)) continue;
-            const float x = p[v].x - n[v].x, y = p[v].y - n[v].y, z = n[v].z - p[v].z;
-            if (indexSize == 2) {
-                const uint16_t i = (uint16_t)v;
-                memcpy(index + (size_t)written * 2, &i, 2);
-            } else {
-                const uint32_t i = (uint32_t)v;
-                memcpy(index + (size_t)written * 4, &i, 4);
-            }
-            out[written++] = Vec3f{x, y, z};
-            loX = std::min(loX, x), loY = std::min(loY, y), loZ = std::min(loZ, z);
-            hiX = std::max(hiX, x), hiY = std::max(hiY, y), hiZ = std::max(hiZ, z);
-        }
-    }
-    SetBox(accessor, Vec3f{loX, loY, loZ}, Vec3f{hiX, hiY, hiZ});
 }
 
 // [SECTION] Writing
@@ -347,6 +284,8 @@ int WriteGlb(int fd, void* context)
 
 }  // namespace
 
+// [SECTION] SaveGltfAnimation
+
 bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, GltfFigures* figures, char* why,
                        size_t whySize)
 {
@@ -379,91 +318,53 @@ bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, Gl
     const bool shortIndices = vertexCount <= 65535;
     const size_t indexSize = shortIndices ? 2 : 4;
     const int indexType = shortIndices ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
-    const std::vector<uint8_t> animated = AnimatedPoints();
-    int badPose = 0;
-    int32_t badPoint = 0;
-    const std::vector<Target> targets = FindTargets(animated.data(), indexSize, &badPose, &badPoint);
-    if (badPose) {
-        SayWhy(why, whySize, "Can't save %s: point %d of pose %s is not a finite number", fileName, badPoint,
-               PoseLabel(badPose));
-        return false;
-    }
     const int32_t frames = end - start + 1;
-    const size_t T = targets.size();
+    const size_t V = (size_t)vertexCount;
 
     tinygltf::Model model;
     model.asset.version = "2.0";
     model.asset.generator = TavrinTitle;
     model.buffers.resize(1);
-    Layout layout(model);
-    const size_t V = (size_t)vertexCount;
-
-    // The plan of the buffer first, so its bytes are allocated once.
-    const int baseView = layout.View(V * sizeof(Vec3f), TINYGLTF_TARGET_ARRAY_BUFFER);
-    const int baseAccessor = layout.Accessor(baseView, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, V);
-    std::vector<int> indexViews(triangles.size(), -1);
-    for (size_t s = 0; s < triangles.size(); s++)
-        if (!triangles[s].empty())
-            indexViews[s] = layout.View(triangles[s].size() * indexSize, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
-    std::vector<int> targetAccessors(T), valueViews(T), sparseIndexViews(T, -1);
-    for (size_t t = 0; t < T; t++) {
-        const Target& target = targets[t];
-        if (target.sparse) {
-            sparseIndexViews[t] = layout.View((size_t)target.moving * indexSize, 0);
-            valueViews[t] = layout.View((size_t)target.moving * sizeof(Vec3f), 0);
-            targetAccessors[t] = layout.Accessor(-1, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, V);
-            tinygltf::Accessor& a = model.accessors.back();
-            a.sparse.isSparse = true;
-            a.sparse.count = target.moving;
-            a.sparse.indices.bufferView = sparseIndexViews[t];
-            a.sparse.indices.byteOffset = 0;
-            a.sparse.indices.componentType = indexType;
-            a.sparse.values.bufferView = valueViews[t];
-            a.sparse.values.byteOffset = 0;
-        } else {
-            valueViews[t] = layout.View(V * sizeof(Vec3f), TINYGLTF_TARGET_ARRAY_BUFFER);
-            targetAccessors[t] = layout.Accessor(valueViews[t], TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, V);
-        }
-    }
-    // With no pose that moves the head there is nothing to animate.
-    const int timeView = T ? layout.View((size_t)frames * sizeof(float), 0) : -1;
-    const int weightView = T ? layout.View((size_t)frames * T * sizeof(float), 0) : -1;
-    const int timeAccessor =
-        T ? layout.Accessor(timeView, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_SCALAR, (size_t)frames) : -1;
-    const int weightAccessor =
-        T ? layout.Accessor(weightView, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_SCALAR, (size_t)frames * T) : -1;
-    model.buffers[0].data.resize(layout.size);
+    Buffer buffer(model);
+    // Room for the most the file can hold (every pose dense), so that
+    // appending never moves what is already there.
+    buffer.data.reserve(V * sizeof(Vec3f) * (1 + LastPose) + triangleIndices * indexSize + 4 * triangles.size() +
+                        (size_t)frames * (1 + LastPose) * sizeof(float) + 4 * (2 * LastPose + 3));
 
     // The neutral.
-    {
-        Vec3f* out = reinterpret_cast<Vec3f*>(layout.At(baseView));
-        Vec3f lo = Mirrored(neutral[0]), hi = lo;
-        for (size_t v = 0; v < V; v++) {
-            out[v] = Mirrored(neutral[v]);
-            GrowBox(lo, hi, out[v]);
-        }
-        SetBox(model.accessors[(size_t)baseAccessor], lo, hi);
+    std::vector<Vec3f> scratch(V);
+    Vec3f lo = Mirrored(neutral[0]), hi = lo;
+    for (size_t v = 0; v < V; v++) {
+        scratch[v] = Mirrored(neutral[v]);
+        GrowBox(lo, hi, scratch[v]);
     }
+    const int baseAccessor = buffer.Accessor(buffer.Append(scratch.data(), V * sizeof(Vec3f), TINYGLTF_TARGET_ARRAY_BUFFER),
+                                             TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, V);
+    SetBox(model.accessors[(size_t)baseAccessor], lo, hi);
 
     // One material and one primitive per surface, the same points and
-    // targets for all.
+    // targets for all (the targets are added to them below).
+    model.meshes.resize(1);
+    tinygltf::Mesh& mesh = model.meshes[0];
+    mesh.name = "head";
+    std::vector<uint8_t> bytes;
     for (size_t s = 0; s < triangles.size(); s++) {
         if (triangles[s].empty()) continue;
         const std::vector<uint32_t>& list = triangles[s];
-        uint8_t* out = layout.At(indexViews[s]);
-        uint32_t top = 0;
+        bytes.resize(list.size() * indexSize);
+        uint32_t top = 0, bottom = UINT32_MAX;
         for (size_t i = 0; i < list.size(); i++) {
             top = std::max(top, list[i]);
+            bottom = std::min(bottom, list[i]);
             if (shortIndices) {
                 const uint16_t k = (uint16_t)list[i];
-                memcpy(out + i * 2, &k, 2);
+                memcpy(bytes.data() + i * 2, &k, 2);
             } else {
-                memcpy(out + i * 4, &list[i], 4);
+                memcpy(bytes.data() + i * 4, &list[i], 4);
             }
         }
-        uint32_t bottom = top;
-        for (uint32_t k : list) bottom = std::min(bottom, k);
-        const int accessor = layout.Accessor(indexViews[s], indexType, TINYGLTF_TYPE_SCALAR, list.size());
+        const int view = buffer.Append(bytes.data(), bytes.size(), TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+        const int accessor = buffer.Accessor(view, indexType, TINYGLTF_TYPE_SCALAR, list.size());
         model.accessors[(size_t)accessor].minValues = {(double)bottom};
         model.accessors[(size_t)accessor].maxValues = {(double)top};
 
@@ -479,27 +380,93 @@ bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, Gl
         primitive.indices = accessor;
         primitive.material = (int)model.materials.size() - 1;
         primitive.mode = TINYGLTF_MODE_TRIANGLES;
-        for (size_t t = 0; t < T; t++) primitive.targets.push_back({{"POSITION", targetAccessors[t]}});
-        if (model.meshes.empty()) model.meshes.resize(1);
-        model.meshes[0].primitives.push_back(primitive);
+        mesh.primitives.push_back(primitive);
         fig.primitives++;
         fig.triangles += (int32_t)(list.size() / 3);
     }
 
-    tinygltf::Mesh& mesh = model.meshes[0];
-    mesh.name = "head";
+    // The poses that move the head, in pose order, each stored the smaller
+    // way: every point, or only the points it moves with their numbers (a
+    // sparse accessor, whose other points are zero).
+    const std::vector<uint8_t> animated = AnimatedPoints();
+    std::vector<int> poses;
+    tinygltf::Value::Array names;
+    // Each pose goes into the buffer as a dense target, a block at a time
+    // from a block that stays in the cache; a pose that moves few points is
+    // then packed where it lies: its moving points to the front, their
+    // numbers after them.
+    enum { BlockPoints = 2048 };
+    std::vector<Vec3f> block(BlockPoints);
+    for (int pose = 1; pose <= LastPose; pose++) {
+        const size_t at = buffer.data.size();
+        Vec3f box[2] = {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+        bool finite = true;
+        int32_t moving = 0;
+        for (int32_t first = 0; first < vertexCount; first += BlockPoints) {
+            const int32_t count = std::min<int32_t>(BlockPoints, vertexCount - first);
+            bool blockFinite = true;
+            moving += PoseTarget(PoseSlot(pose) + first, neutral.data() + first, animated.data() + first, count,
+                                 block.data(), box, &blockFinite);
+            finite &= blockFinite;
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(block.data());
+            buffer.data.insert(buffer.data.end(), b, b + (size_t)count * sizeof(Vec3f));
+        }
+        const Vec3f* target = reinterpret_cast<const Vec3f*>(buffer.data.data() + at);
+        if (!finite) {
+            int32_t v = 0;
+            while (v + 1 < vertexCount && AllFinite(target[v])) v++;
+            SayWhy(why, whySize, "Can't save %s: point %d of pose %s is not a finite number, or too far from the neutral",
+                   fileName, v, PoseLabel(pose));
+            return false;
+        }
+        if (moving == 0) {
+            buffer.data.resize(at);
+            continue;
+        }
+        int accessor;
+        if ((size_t)moving * (indexSize + sizeof(Vec3f)) >= V * sizeof(Vec3f)) {
+            accessor = buffer.Accessor(buffer.Claim(at, V * sizeof(Vec3f), TINYGLTF_TARGET_ARRAY_BUFFER),
+                                       TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, V);
+        } else {
+            Vec3f* packed = reinterpret_cast<Vec3f*>(buffer.data.data() + at);
+            bytes.resize((size_t)moving * indexSize);
+            int32_t kept = 0;
+            for (int32_t v = 0; v < vertexCount; v++) {
+                const Vec3f d = packed[v];
+                if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f) continue;
+                if (shortIndices) {
+                    const uint16_t k = (uint16_t)v;
+                    memcpy(bytes.data() + (size_t)kept * 2, &k, 2);
+                } else {
+                    memcpy(bytes.data() + (size_t)kept * 4, &v, 4);
+                }
+                packed[kept++] = d;
+            }
+            buffer.data.resize(at + (size_t)moving * sizeof(Vec3f));
+            const int valueView = buffer.Claim(at, (size_t)moving * sizeof(Vec3f), 0);
+            const int indexView = buffer.Append(bytes.data(), bytes.size(), 0);
+            accessor = buffer.Accessor(-1, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, V);
+            tinygltf::Accessor& a = model.accessors.back();
+            a.sparse.isSparse = true;
+            a.sparse.count = moving;
+            a.sparse.indices.bufferView = indexView;
+            a.sparse.indices.byteOffset = 0;
+            a.sparse.indices.componentType = indexType;
+            a.sparse.values.bufferView = valueView;
+            a.sparse.values.byteOffset = 0;
+            fig.sparseTargets++;
+        }
+        SetBox(model.accessors[(size_t)accessor], box[0], box[1]);
+        for (tinygltf::Primitive& primitive : mesh.primitives) primitive.targets.push_back({{"POSITION", accessor}});
+        poses.push_back(pose);
+        names.push_back(tinygltf::Value(std::string(PoseLabel(pose))));
+    }
+    const size_t T = poses.size();
     if (T) {
         mesh.weights.assign(T, 0.0);
-        tinygltf::Value::Array names;
-        for (const Target& t : targets) names.push_back(tinygltf::Value(std::string(PoseLabel(t.pose))));
         tinygltf::Value::Object extras;
         extras["targetNames"] = tinygltf::Value(names);
         mesh.extras = tinygltf::Value(extras);
-    }
-    for (size_t t = 0; t < T; t++) {
-        FillTarget(layout, targets[t], animated.data(), valueViews[t], sparseIndexViews[t], indexSize,
-                   model.accessors[(size_t)targetAccessors[t]]);
-        fig.sparseTargets += targets[t].sparse;
     }
 
     tinygltf::Node node;
@@ -511,26 +478,31 @@ bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, Gl
     model.scenes.push_back(scene);
     model.defaultScene = 0;
 
-    // [SECTION] The animation
+    // The weights of every frame. With no pose that moves the head there is
+    // nothing to animate.
     if (T) {
-        float* times = reinterpret_cast<float*>(layout.At(timeView));
-        float* out = reinterpret_cast<float*>(layout.At(weightView));
+        std::vector<float> times((size_t)frames), out((size_t)frames * T);
         float weights[PoseSlotCount];
         for (int32_t i = 0; i < frames; i++) {
             const int32_t f = start + i;
-            times[i] = (float)((double)f / (double)FrameRate);
+            times[(size_t)i] = (float)((double)f / (double)FrameRate);
             FramePoseWeights(f, weights);
             for (size_t t = 0; t < T; t++) {
                 // A pad sample that is not a number would make the whole file
                 // invalid; the face holds the pose there instead.
-                const float w = weights[targets[t].pose];
+                const float w = weights[poses[t]];
                 out[(size_t)i * T + t] = std::isfinite(w) ? w : 0.0f;
             }
         }
-        model.accessors[(size_t)timeAccessor].minValues = {times[0]};
-        model.accessors[(size_t)timeAccessor].maxValues = {times[frames - 1]};
         // The segments and channel states belong to the frame on show.
         FramePoseWeights(FrameRange.currentFrame, weights);
+
+        const int timeAccessor = buffer.Accessor(buffer.Append(times.data(), times.size() * sizeof(float), 0),
+                                                 TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_SCALAR, times.size());
+        model.accessors[(size_t)timeAccessor].minValues = {times.front()};
+        model.accessors[(size_t)timeAccessor].maxValues = {times.back()};
+        const int weightAccessor = buffer.Accessor(buffer.Append(out.data(), out.size() * sizeof(float), 0),
+                                                   TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_SCALAR, out.size());
 
         tinygltf::Animation animation;
         animation.name = "talk";

@@ -92,6 +92,22 @@ bool Load(const std::string& path, tinygltf::Model& m)
 
 Vec3f Mirrored(const Vec3f& p) { return Vec3f{p.x, p.y, -p.z}; }
 
+// A POSITION accessor's min and max are those of its values, exactly (a
+// sparse accessor's untouched points count as zeros).
+void ExpectBoxOf(const tinygltf::Model& m, int index)
+{
+    const std::vector<float> values = Floats(m, index);
+    const tinygltf::Accessor& a = m.accessors[(size_t)index];
+    ASSERT_EQ(a.minValues.size(), 3u);
+    ASSERT_EQ(a.maxValues.size(), 3u);
+    for (int c = 0; c < 3; c++) {
+        float lo = INFINITY, hi = -INFINITY;
+        for (size_t i = (size_t)c; i < values.size(); i += 3) lo = std::min(lo, values[i]), hi = std::max(hi, values[i]);
+        EXPECT_EQ((float)a.minValues[(size_t)c], lo) << "accessor " << index << " coordinate " << c;
+        EXPECT_EQ((float)a.maxValues[(size_t)c], hi) << "accessor " << index << " coordinate " << c;
+    }
+}
+
 float HeadSize()
 {
     Vec3f lo = neutral[0], hi = lo;
@@ -110,6 +126,8 @@ void ExpectFramesOfProgram(const std::string& path, const char* interpolation)
     ASSERT_FALSE(mesh.primitives.empty());
     const tinygltf::Primitive& first = mesh.primitives[0];
     const std::vector<float> base = Floats(m, first.attributes.at("POSITION"));
+    ExpectBoxOf(m, first.attributes.at("POSITION"));
+    for (const auto& t : first.targets) ExpectBoxOf(m, t.at("POSITION"));
     ASSERT_EQ(base.size(), (size_t)vertexCount * 3);
     std::vector<std::vector<float>> targets;
     for (const auto& t : first.targets) targets.push_back(Floats(m, t.at("POSITION")));
@@ -216,7 +234,7 @@ PolygonMesh Sheet(int columns, int rows)
 
 TEST_F(GltfTest, BothTracksAndAllEightChannelsComeBackFrameForFrame)
 {
-    LoadMesh(Sheet(9, 8));
+    LoadMesh(Sheet(9, 7));   // 63 points: the last three miss the four-point steps
     const int V = vertexCount;
     // Poses: most move every point, a few move only a handful (stored
     // sparse), pose 7 is the neutral (left out), and the teeth never move.
@@ -226,6 +244,10 @@ TEST_F(GltfTest, BothTracksAndAllEightChannelsComeBackFrameForFrame)
             q[v] = neutral[(size_t)v];
             const bool moves = p % 5 == 0 ? v % 17 == 3 : true;
             if (p == 7 || !moves) continue;
+            if (p == 9) {   // every point up, by a different amount each
+                q[v].y += 0.25f + 0.001f * v;
+                continue;
+            }
             q[v].x += 0.01f * p * std::cos((float)v);
             q[v].y += 0.02f * std::sin((float)(v * p));
             q[v].z -= 0.003f * (float)(p % 9);
@@ -260,7 +282,7 @@ TEST_F(GltfTest, BothTracksAndAllEightChannelsComeBackFrameForFrame)
     EXPECT_EQ(figures.sparseTargets, 10);
     EXPECT_EQ(figures.frames, 43);
     EXPECT_EQ(figures.primitives, 2);
-    EXPECT_EQ(figures.triangles, 8 * 7 * 2);
+    EXPECT_EQ(figures.triangles, 8 * 6 * 2);
     EXPECT_EQ(figures.bytes, std::filesystem::file_size(file));
     EXPECT_EQ(FrameRange.currentFrame, 10);
     ExpectFramesOfProgram(file, "LINEAR");
@@ -374,6 +396,17 @@ TEST_F(GltfTest, FansKeepEveryPolygonsAreaAndFaceOutwards)
         EXPECT_NEAR(area, wantArea[surface], 1e-5) << g.materials[(size_t)p.material].name;
     }
     EXPECT_EQ(triangles, 2 * 6 + 8 * 2 + 1);
+
+    // A pose that lifts every point: its box holds no zero.
+    for (int v = 0; v < vertexCount; v++) PoseSlot(5)[v] = Vec3f{neutral[v].x, neutral[v].y + 0.5f, neutral[v].z};
+    PosesChanged(5);
+    RebuildKeyLists();
+    ASSERT_TRUE(SaveGltfAnimation(file.c_str(), GltfLinear, nullptr, why, sizeof why)) << why;
+    tinygltf::Model lifted;
+    ASSERT_TRUE(Load(file, lifted));
+    const int target = lifted.meshes[0].primitives[0].targets.at(0).at("POSITION");
+    ExpectBoxOf(lifted, target);
+    EXPECT_EQ(lifted.accessors[(size_t)target].minValues[1], 0.5);
 }
 
 // [SECTION] Refusals
