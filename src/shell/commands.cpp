@@ -172,9 +172,21 @@ void GetBreakdownCommand()
         if (!LoadUserMouthShapes(*map, why, sizeof why) ||
             !ImportBreakdown(name, OwnName(name), ActiveTrack, map.get(), keys, why, sizeof why))
             snprintf(report, sizeof report, "%s", why);
-        else
-            snprintf(report, sizeof report, "%zu keys from %s on track %d", keys.keys.size(), OwnName(name),
-                     (int)ActiveTrack);
+        else {
+            const int n = snprintf(report, sizeof report, "%zu keys from %s on track %d", keys.keys.size(),
+                                   OwnName(name), (int)ActiveTrack);
+            // A range that ends before the last key would neither play the
+            // end of the line nor save it in the scene: it grows to the key,
+            // as far as the sound reaches.
+            int32_t last = keys.keys.empty() ? 0 : keys.keys.back().frame;
+            if (last > MaxFrame) last = MaxFrame;
+            if (SoundLoaded && last > SoundFrameCount) last = SoundFrameCount;
+            if (last > FrameRange.endFrame) {
+                FrameRange.endFrame = last;
+                if (n > 0 && (size_t)n < sizeof report)
+                    snprintf(report + n, sizeof report - (size_t)n, "; the range now ends at frame %d", last);
+            }
+        }
     }
     menuSharedState = 0;
     FullRedraw();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "anim/phoneme_tracks.h"
+#include "base/frames.h"
 #include "editors/phoneme_strip.h"
 #include "window/window_harness.h"
 
@@ -47,9 +48,13 @@ TEST_F(GetBreakdown, PutsTheKeysOnTheActiveTrack)
     PhonemeTrack[1][50] = 34;
     ASSERT_EQ(RestLabelPixels(FrontBuffer), 0);
 
+    // A range that ends inside the breakdown grows to its last key.
+    FrameRange.startFrame = 1;
+    FrameRange.endFrame = 20;
     QueueDialogAnswer((kFixtures + "talk.tsv").c_str());
     Choose("GET", "Breakdown");
-    EXPECT_STREQ(statusText, "8 keys from talk.tsv on track 2");
+    EXPECT_STREQ(statusText, "8 keys from talk.tsv on track 2; the range now ends at frame 36");
+    EXPECT_EQ(FrameRange.endFrame, 36);
     const int32_t expected[][2] = {{1, 51}, {8, 40}, {12, 48}, {17, 40}, {19, 35}, {25, 51}, {30, 45}, {36, 51}, {50, 34}};
     int found = 0;
     for (int32_t f = 1; f <= LastKeyFrame; f++) {
