@@ -311,9 +311,14 @@ int RunExportCommand(int argc, char** argv)
             fprintf(stderr, "tavrin: %s\n", why);
             return 1;
         }
-        fprintf(stderr, "tavrin: wrote %s: %d triangles, %d morph targets (%d of them sparse), %d frames, %.1f MB\n",
-                gltf, figures.triangles, figures.targets, figures.sparseTargets, figures.frames,
-                (double)figures.bytes / (1024.0 * 1024.0));
+        if (figures.targets == 0)
+            fprintf(stderr, "tavrin: wrote %s: %d triangles; no pose moves the head, so it holds no animation\n",
+                    gltf, figures.triangles);
+        else
+            fprintf(stderr,
+                    "tavrin: wrote %s: %d triangles, %d morph targets (%d of them sparse), frames %d to %d, %.1f MB\n",
+                    gltf, figures.triangles, figures.targets, figures.sparseTargets, FrameRange.startFrame,
+                    FrameRange.endFrame, (double)figures.bytes / (1024.0 * 1024.0));
     }
     if (!out) return 0;
     const std::string folder = FolderOf(outputs.front());

@@ -103,6 +103,11 @@ TEST_F(ExportSafety, NothingIsWrittenWhenTheRunCannotBeRight)
          {"1 with another point count", "big.0001.lwo"}, 2},   // after the warning of 49 files missing
         {"an output that is a folder", {"--model", "head.lwo", "--range", "1", "2", "--out", "sub/"}, 2, {"sub/"}},
         {"an output of only a dot", {"--model", "head.lwo", "--range", "1", "2", "--out", "."}, 2, {"'.'"}},
+        {"a glTF file over a pose", {"--model", "head.lwo", "--poses", "head.0001.lwo", "--range", "1", "2", "--gltf", "head.0007.lwo"}, 1,
+         {"Can't save over head.0007.lwo", "input head.0007.lwo"}},
+        {"a glTF file in a missing folder", {"--model", "head.lwo", "--range", "1", "2", "--gltf", "none/take.glb"}, 1,
+         {"Can't write none/take.glb"}},
+        {"STEP without glTF", {"--model", "head.lwo", "--range", "1", "2", "--out", "take.lwo", "--step"}, 2, {"--step goes with --gltf"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
