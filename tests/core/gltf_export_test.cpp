@@ -169,7 +169,9 @@ void ExpectFramesOfProgram(const std::string& path, const char* interpolation)
             }
         }
     }
-    ::testing::Test::RecordProperty("worst_error_over_head_size", std::to_string(worst / HeadSize()));
+    char ratio[32];
+    snprintf(ratio, sizeof ratio, "%.2e", (double)(worst / HeadSize()));
+    ::testing::Test::RecordProperty("worst_error_over_head_size", ratio);
 }
 
 std::vector<std::string> TargetNames(const tinygltf::Model& m)
