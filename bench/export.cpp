@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "program_main.h"
+#include "bench_folder.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -36,8 +36,7 @@ std::string folder;
 void SetUpHead()
 {
     if (!folder.empty()) return;
-    char name[] = "/tmp/tavrin-bench-export-XXXXXX";
-    folder = mkdtemp(name);
+    folder = BenchFolder();
     statusQuiet = 1;
     PolygonMesh m;
     m.polygonStart.push_back(0);
@@ -91,24 +90,13 @@ void BM_OneWritePerFile(benchmark::State& state)
     for (auto _ : state)
         for (int f = 1; f <= Frames; f++) {
             snprintf(name, sizeof name, "%s/plain/talk.%04d.lwo", folder.c_str(), f);
-            const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            benchmark::DoNotOptimize(write(fd, bytes.data(), bytes.size()));
-            close(fd);
+            WritePlain(name, bytes.data(), bytes.size());
         }
     state.SetItemsProcessed(state.iterations() * Frames);
     state.counters["bytes_per_file"] = (double)bytes.size();
 }
 BENCHMARK(BM_OneWritePerFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-struct CleanUp {
-    ~CleanUp()
-    {
-        if (!folder.empty()) {
-            const std::string command = "rm -rf '" + folder + "'";
-            if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", folder.c_str());
-        }
-    }
-} cleanUp;
 
 }  // namespace
 

@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "program_main.h"
+#include "bench_folder.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,8 +32,7 @@ std::string folder;
 void SetUp()
 {
     if (!folder.empty()) return;
-    char name[] = "/tmp/tavrin-bench-gltf-XXXXXX";
-    folder = mkdtemp(name);
+    folder = BenchFolder();
     statusQuiet = 1;
     MakeBenchHead();
     KeyBenchAnimation(Frames);
@@ -81,23 +80,12 @@ void BM_WriteSameBytesRaw(benchmark::State& state)
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string plain = folder + "/plain.glb";
     for (auto _ : state) {
-        const int fd = open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        benchmark::DoNotOptimize(write(fd, bytes.data(), bytes.size()));
-        close(fd);
+        WritePlain(plain, bytes.data(), bytes.size());
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)bytes.size());
 }
 BENCHMARK(BM_WriteSameBytesRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-struct CleanUp {
-    ~CleanUp()
-    {
-        if (!folder.empty()) {
-            const std::string command = "rm -rf '" + folder + "'";
-            if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", folder.c_str());
-        }
-    }
-} cleanUp;
 
 }  // namespace
 
