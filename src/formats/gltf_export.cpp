@@ -128,7 +128,7 @@ std::vector<std::vector<uint32_t>> Triangulate()
     return bySurface;
 }
 
-// count points of a pose as a target, in glTF's space: out[v] = pose -
+// A run of count points of a pose as a target, in glTF's space: out[v] = pose -
 // neutral, mirrored, and zero for a point that frame evaluation never moves.
 // Returns the points that move; box grows to hold every coordinate of out,
 // and finite says whether every one is a number. Four points (three vectors
