@@ -218,9 +218,7 @@ bool ParseMouthShapeText(const char* text, size_t size, const char* shownName, M
             fault = "%s is no pose: give a pose label, a pose number 1 to 50, or rest";
             detail = Quoted(poseText);
         }
-        int32_t slot = 0;
-        while (slot < map.count && !SameName(map.names[slot], name)) slot++;
-        if (!fault && slot == MaxMouthShapeEntries) {
+        if (!fault && !SetMouthShape(map, name, pose)) {
             fault = "more than %s shape names";
             detail = std::to_string((int)MaxMouthShapeEntries);
         }
@@ -231,10 +229,18 @@ bool ParseMouthShapeText(const char* text, size_t size, const char* shownName, M
             map.count = 0;
             return false;
         }
-        snprintf(map.names[slot], MouthShapeNameSize, "%.*s", (int)name.size(), name.data());
-        map.poses[slot] = pose;
-        if (slot == map.count) map.count++;
     }
+    return true;
+}
+
+bool SetMouthShape(MouthShapeMap& map, std::string_view name, int32_t pose)
+{
+    int32_t slot = 0;
+    while (slot < map.count && !SameName(map.names[slot], name)) slot++;
+    if (slot == MaxMouthShapeEntries) return false;
+    snprintf(map.names[slot], MouthShapeNameSize, "%.*s", (int)name.size(), name.data());
+    map.poses[slot] = pose;
+    if (slot == map.count) map.count++;
     return true;
 }
 

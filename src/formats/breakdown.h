@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum {
@@ -54,6 +55,10 @@ int32_t MouthShapePose(const MouthShapeMap* map, const char* name, bool handTimi
 // with "NAME line N: ..." in why at the first bad line; map is then empty.
 bool ParseMouthShapeText(const char* text, size_t size, const char* shownName, MouthShapeMap& map, char* why,
                          size_t whySize);
+// Sets the pose of a shape name (shorter than MouthShapeNameSize): replaces
+// the entry of the same name, whatever its case, or adds one. Returns false
+// when the map is full.
+bool SetMouthShape(MouthShapeMap& map, std::string_view name, int32_t pose);
 bool ReadMouthShapeFile(const char* fileName, MouthShapeMap& map, char* why, size_t whySize);
 
 // Where the user's mouth-shape file lives: $XDG_CONFIG_HOME/tavrin/mouth_shapes.txt,

@@ -42,18 +42,12 @@ bool LoadMouthShapes(const char* mapFile, MouthShapeMap& map, char* why, size_t 
     if (!mapFile) return true;
     std::unique_ptr<MouthShapeMap> extra(new MouthShapeMap);
     if (!ReadMouthShapeFile(mapFile, *extra, why, whySize)) return false;
-    for (int32_t i = 0; i < extra->count; i++) {
-        int32_t slot = 0;
-        while (slot < map.count && strcasecmp(map.names[slot], extra->names[i])) slot++;
-        if (slot == MaxMouthShapeEntries) {
+    for (int32_t i = 0; i < extra->count; i++)
+        if (!SetMouthShape(map, extra->names[i], extra->poses[i])) {
             SayWhy(why, whySize, "%s and %s name more than %d mouth shapes together", UserMouthShapeFile().c_str(),
                    mapFile, (int)MaxMouthShapeEntries);
             return false;
         }
-        memcpy(map.names[slot], extra->names[i], MouthShapeNameSize);
-        map.poses[slot] = extra->poses[i];
-        if (slot == map.count) map.count++;
-    }
     return true;
 }
 
