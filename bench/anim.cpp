@@ -14,12 +14,12 @@
 #include <cstring>
 #include <vector>
 
-#include "anim/channels.h"
-#include "anim/evaluate.h"
-#include "anim/interpolation.h"
-#include "anim/phoneme_tracks.h"
-#include "mesh/mesh_store.h"
-#include "playback/transport.h"
+#include "core/anim/channels.h"
+#include "core/anim/evaluate.h"
+#include "core/anim/interpolation.h"
+#include "core/anim/phoneme_tracks.h"
+#include "core/mesh/mesh_store.h"
+#include "core/time/transport.h"
 
 namespace {
 

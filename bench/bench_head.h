@@ -8,12 +8,12 @@
 
 #include <cmath>
 
-#include "anim/channels.h"
-#include "anim/phoneme_tracks.h"
-#include "base/frames.h"
-#include "mesh/mesh_store.h"
-#include "mesh/view_math.h"
-#include "mesh/view_state.h"
+#include "core/anim/channels.h"
+#include "core/anim/phoneme_tracks.h"
+#include "core/base/frames.h"
+#include "core/mesh/mesh_store.h"
+#include "core/mesh/view_math.h"
+#include "core/mesh/view_state.h"
 
 inline void MakeBenchHead()
 {

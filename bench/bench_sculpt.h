@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "mesh/mesh_store.h"
-#include "mesh/view_state.h"
-#include "tools/sculpt.h"
+#include "core/mesh/mesh_store.h"
+#include "core/mesh/view_state.h"
+#include "core/sculpt/sculpt.h"
 
 inline int SelectedCount()
 {

@@ -3,8 +3,8 @@
 // make the head and whatever picture the benchmark starts from.
 #pragma once
 
-#include "base/status.h"
-#include "shell/window.h"
+#include "core/base/status.h"
+#include "window/shell/window.h"
 
 inline bool OpenBenchWindowOnce(void (*prepare)() = nullptr)
 {

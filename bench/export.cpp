@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "anim/channels.h"
-#include "anim/phoneme_tracks.h"
-#include "base/reasons.h"
-#include "base/status.h"
-#include "formats/model_commands.h"
-#include "formats/sequence_export.h"
-#include "formats/lwob_writer.h"
-#include "mesh/mesh_store.h"
-#include "playback/transport.h"
+#include "core/anim/channels.h"
+#include "core/anim/phoneme_tracks.h"
+#include "core/base/reasons.h"
+#include "core/base/status.h"
+#include "core/formats/model_commands.h"
+#include "core/formats/sequence_export.h"
+#include "core/formats/lwob_writer.h"
+#include "core/mesh/mesh_store.h"
+#include "core/time/transport.h"
 
 namespace {
 

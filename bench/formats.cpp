@@ -22,13 +22,13 @@
 #include <string>
 #include <vector>
 
-#include "base/reasons.h"
-#include "base/status.h"
-#include "formats/lwob_reader.h"
-#include "formats/lwob_writer.h"
-#include "formats/model_commands.h"
-#include "formats/template_writer.h"
-#include "mesh/mesh_store.h"
+#include "core/base/reasons.h"
+#include "core/base/status.h"
+#include "core/formats/lwob_reader.h"
+#include "core/formats/lwob_writer.h"
+#include "core/formats/model_commands.h"
+#include "core/formats/template_writer.h"
+#include "core/mesh/mesh_store.h"
 
 namespace {
 

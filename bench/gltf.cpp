@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "base/reasons.h"
-#include "base/status.h"
+#include "core/base/reasons.h"
+#include "core/base/status.h"
 #include "bench_head.h"
-#include "formats/gltf_export.h"
-#include "formats/lwob_writer.h"
-#include "mesh/polygon_mesh.h"
+#include "core/formats/gltf_export.h"
+#include "core/formats/lwob_writer.h"
+#include "core/mesh/polygon_mesh.h"
 
 namespace {
 

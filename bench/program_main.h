@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "shell/heap.h"
+#include "core/base/heap.h"
 
 #define TAVRIN_BENCHMARK_MAIN()                                      \
     int main(int argc, char** argv)                                  \

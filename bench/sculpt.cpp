@@ -10,9 +10,9 @@
 #include "bench_head.h"
 #include "bench_sculpt.h"
 
-#include "base/status.h"
-#include "tools/edit_commands.h"
-#include "tools/edit_history.h"
+#include "core/base/status.h"
+#include "core/sculpt/edit_commands.h"
+#include "core/sculpt/edit_history.h"
 
 namespace {
 

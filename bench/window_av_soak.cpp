@@ -10,15 +10,15 @@
 #include <fstream>
 #include <string>
 
-#include "base/status.h"
-#include "platform/platform.h"
-#include "platform/sound.h"
-#include "playback/sound.h"
-#include "playback/sound_track.h"
-#include "playback/transport.h"
-#include "shell/commands.h"
-#include "shell/input.h"
-#include "shell/window.h"
+#include "core/base/status.h"
+#include "window/platform/platform.h"
+#include "window/platform/sound.h"
+#include "core/time/sound.h"
+#include "window/steps/sound_track.h"
+#include "core/time/transport.h"
+#include "window/shell/commands.h"
+#include "window/shell/input.h"
+#include "window/shell/window.h"
 
 static long ResidentKb()
 {

@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_head.h"
-#include "mesh/view.h"
+#include "window/view/view.h"
 #include "bench_window.h"
 #include "program_main.h"
 
@@ -17,16 +17,16 @@
 #include <cmath>
 #include <vector>
 
-#include "anim/phoneme_tracks.h"
-#include "base/frames.h"
-#include "base/status.h"
-#include "draw/buffers.h"
-#include "editors/phoneme_strip.h"
-#include "editors/pose_panel.h"
-#include "platform/platform.h"
-#include "playback/sound_envelope.h"
-#include "shell/input.h"
-#include "shell/window.h"
+#include "core/anim/phoneme_tracks.h"
+#include "core/base/frames.h"
+#include "core/base/status.h"
+#include "window/draw/buffers.h"
+#include "window/panels/phoneme_strip.h"
+#include "window/panels/pose_panel.h"
+#include "window/platform/platform.h"
+#include "core/time/sound_envelope.h"
+#include "window/shell/input.h"
+#include "window/shell/window.h"
 
 namespace {
 

@@ -11,17 +11,17 @@
 
 #include <GL/gl.h>
 
-#include "anim/channels.h"
-#include "anim/phoneme_tracks.h"
-#include "base/frames.h"
-#include "base/status.h"
-#include "mesh/mesh_store.h"
-#include "mesh/view.h"
-#include "platform/platform.h"
-#include "playback/performance.h"
-#include "playback/preview.h"
-#include "shell/input.h"
-#include "shell/window.h"
+#include "core/anim/channels.h"
+#include "core/anim/phoneme_tracks.h"
+#include "core/base/frames.h"
+#include "core/base/status.h"
+#include "core/mesh/mesh_store.h"
+#include "window/view/view.h"
+#include "window/platform/platform.h"
+#include "window/steps/performance.h"
+#include "window/steps/preview.h"
+#include "window/shell/input.h"
+#include "window/shell/window.h"
 
 namespace {
 

@@ -14,17 +14,17 @@
 
 #include <cmath>
 
-#include "anim/channels.h"
-#include "anim/evaluate.h"
-#include "anim/phoneme_tracks.h"
-#include "base/status.h"
-#include "mesh/mesh_store.h"
-#include "mesh/view.h"
-#include "platform/platform.h"
-#include "playback/sound.h"
-#include "playback/transport.h"
-#include "shell/input.h"
-#include "shell/window.h"
+#include "core/anim/channels.h"
+#include "core/anim/evaluate.h"
+#include "core/anim/phoneme_tracks.h"
+#include "core/base/status.h"
+#include "core/mesh/mesh_store.h"
+#include "window/view/view.h"
+#include "window/platform/platform.h"
+#include "core/time/sound.h"
+#include "core/time/transport.h"
+#include "window/shell/input.h"
+#include "window/shell/window.h"
 
 namespace {
 

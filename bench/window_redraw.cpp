@@ -10,10 +10,10 @@
 
 #include <GL/gl.h>
 
-#include "base/status.h"
-#include "platform/platform.h"
-#include "shell/input.h"
-#include "shell/window.h"
+#include "core/base/status.h"
+#include "window/platform/platform.h"
+#include "window/shell/input.h"
+#include "window/shell/window.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 
 #include <GL/gl.h>
 
-#include "base/status.h"
-#include "mesh/view.h"
-#include "shell/input.h"
-#include "shell/window.h"
-#include "tools/deform_tools.h"
+#include "core/base/status.h"
+#include "window/view/view.h"
+#include "window/shell/input.h"
+#include "window/shell/window.h"
+#include "window/steps/deform_tools.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include <cstdio>
 
-#include "base/status.h"
-#include "mesh/mesh_store.h"
-#include "mesh/view.h"
-#include "shell/input.h"
-#include "shell/window.h"
+#include "core/base/status.h"
+#include "core/mesh/mesh_store.h"
+#include "window/view/view.h"
+#include "window/shell/input.h"
+#include "window/shell/window.h"
 
 namespace {
 

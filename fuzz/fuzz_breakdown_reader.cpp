@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "anim/phoneme_tracks.h"
-#include "base/reasons.h"
-#include "formats/breakdown.h"
+#include "core/anim/phoneme_tracks.h"
+#include "core/base/reasons.h"
+#include "core/formats/breakdown.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

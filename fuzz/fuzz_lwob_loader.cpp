@@ -3,13 +3,13 @@
 #include <cstring>
 #include <string>
 
-#include "anim/evaluate.h"
-#include "anim/phoneme_tracks.h"
-#include "base/reasons.h"
-#include "formats/lwob_reader.h"
-#include "formats/model_commands.h"
+#include "core/anim/evaluate.h"
+#include "core/anim/phoneme_tracks.h"
+#include "core/base/reasons.h"
+#include "core/formats/lwob_reader.h"
+#include "core/formats/model_commands.h"
 #include "fuzz_support.h"
-#include "mesh/mesh_store.h"
+#include "core/mesh/mesh_store.h"
 
 static std::string templateFolder;
 

@@ -3,13 +3,13 @@
 // channel value the reader accepts is used.
 #include <cstring>
 
-#include "anim/channels.h"
-#include "anim/evaluate.h"
-#include "anim/phoneme_tracks.h"
+#include "core/anim/channels.h"
+#include "core/anim/evaluate.h"
+#include "core/anim/phoneme_tracks.h"
 #include "fuzz_support.h"
-#include "mesh/mesh_store.h"
-#include "playback/transport.h"
-#include "scene/scene_file.h"
+#include "core/mesh/mesh_store.h"
+#include "core/time/transport.h"
+#include "core/scene/scene_file.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/status.h"
+#include "core/base/status.h"
 
 // Returns the private folder.
 inline const char* FuzzQuietSetUp()

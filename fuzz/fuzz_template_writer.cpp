@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "base/file_io.h"
-#include "base/reasons.h"
-#include "formats/lwob_reader.h"
-#include "formats/template_writer.h"
+#include "core/base/file_io.h"
+#include "core/base/reasons.h"
+#include "core/formats/lwob_reader.h"
+#include "core/formats/template_writer.h"
 #include "fuzz_support.h"
 
 static std::string outputPath;

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "base/frames.h"
-#include "base/modes.h"
-#include "platform/sound.h"
-#include "playback/sound.h"
-#include "playback/sound_envelope.h"
-#include "playback/transport.h"
+#include "core/base/frames.h"
+#include "core/base/modes.h"
+#include "window/platform/sound.h"
+#include "core/time/sound.h"
+#include "core/time/sound_envelope.h"
+#include "core/time/transport.h"
 
 static int32_t clockMs;
 static int64_t soundMs;

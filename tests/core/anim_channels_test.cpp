@@ -1,5 +1,5 @@
 // Performance channels: pad weights, group mapping, channel displacement.
-#include "anim/evaluate.h"
+#include "core/anim/evaluate.h"
 #include "anim_fixture.h"
 
 TEST(PadWeights, AtThePositionsThatMatter)

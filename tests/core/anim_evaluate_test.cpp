@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "anim/evaluate.h"
+#include "core/anim/evaluate.h"
 #include "anim_fixture.h"
 #include "core/lwob_bytes.h"
-#include "formats/model_commands.h"
+#include "core/formats/model_commands.h"
 
 TEST_F(AnimTest, NothingKeyedShowsTheNeutralAndOneKeyShowsItsPose)
 {

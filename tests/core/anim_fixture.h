@@ -7,13 +7,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "anim/channels.h"
-#include "anim/interpolation.h"
-#include "anim/phoneme_tracks.h"
-#include "base/status.h"
-#include "mesh/mesh_store.h"
-#include "playback/sound.h"
-#include "playback/transport.h"
+#include "core/anim/channels.h"
+#include "core/anim/interpolation.h"
+#include "core/anim/phoneme_tracks.h"
+#include "core/base/status.h"
+#include "core/mesh/mesh_store.h"
+#include "core/time/sound.h"
+#include "core/time/transport.h"
 
 // Puts the animation state back to how the program starts.
 inline void ResetAnimation()

@@ -1,5 +1,5 @@
 // Catmull-Rom interpolation of the phoneme tracks and the range clamps.
-#include "anim/evaluate.h"
+#include "core/anim/evaluate.h"
 #include "anim_fixture.h"
 
 TEST(CatmullRom, PassesThroughItsInnerPointsAndWeightsSumToOne)

@@ -1,7 +1,7 @@
 // Pose table, phoneme tracks and their key lists.
 #include <vector>
 
-#include "anim/pose_table.h"
+#include "core/anim/pose_table.h"
 #include "anim_fixture.h"
 
 TEST(PoseTable, LabelsOfEveryKindOfIndex)

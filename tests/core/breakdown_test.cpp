@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "anim_fixture.h"
-#include "base/reasons.h"
-#include "formats/breakdown.h"
-#include "playback/sound.h"
-#include "scene/scene_file.h"
+#include "core/base/reasons.h"
+#include "core/formats/breakdown.h"
+#include "core/time/sound.h"
+#include "core/scene/scene_file.h"
 
 namespace {
 

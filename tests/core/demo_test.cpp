@@ -15,18 +15,18 @@
 #include <tuple>
 #include <vector>
 
-#include "anim/phoneme_tracks.h"
-#include "anim/pose_table.h"
-#include "base/status.h"
-#include "formats/model_commands.h"
-#include "formats/demo_files.h"
-#include "scene/scene_file.h"
-#include "mesh/demo_head.h"
+#include "core/anim/phoneme_tracks.h"
+#include "core/anim/pose_table.h"
+#include "core/base/status.h"
+#include "core/formats/model_commands.h"
+#include "core/formats/demo_files.h"
+#include "core/scene/scene_file.h"
+#include "core/mesh/demo_head.h"
 #include "run_tavrin.h"
-#include "base/reasons.h"
-#include "formats/lwob_writer.h"
-#include "mesh/mesh_store.h"
-#include "mesh/view_math.h"
+#include "core/base/reasons.h"
+#include "core/formats/lwob_writer.h"
+#include "core/mesh/mesh_store.h"
+#include "core/mesh/view_math.h"
 
 namespace {
 

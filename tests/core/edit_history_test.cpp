@@ -2,8 +2,8 @@
 // step at a time, bit for bit, within the history's depth and memory.
 #include <string>
 
-#include "anim/evaluate.h"
-#include "anim/phoneme_tracks.h"
+#include "core/anim/evaluate.h"
+#include "core/anim/phoneme_tracks.h"
 #include "core/anim_fixture.h"
 #include "core/sculpt_fixture.h"
 

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "base/file_io.h"
+#include "core/base/file_io.h"
 #include "core/lwob_bytes.h"
 
 namespace {

@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "anim/evaluate.h"
-#include "anim/pose_table.h"
+#include "core/anim/evaluate.h"
+#include "core/anim/pose_table.h"
 #include "anim_fixture.h"
-#include "base/reasons.h"
-#include "formats/demo_files.h"
-#include "formats/gltf_export.h"
-#include "formats/gltf_library.h"
-#include "formats/lwob_writer.h"
-#include "formats/model_commands.h"
-#include "mesh/polygon_mesh.h"
-#include "scene/scene_file.h"
+#include "core/base/reasons.h"
+#include "core/formats/demo_files.h"
+#include "core/formats/gltf_export.h"
+#include "core/formats/gltf_library.h"
+#include "core/formats/lwob_writer.h"
+#include "core/formats/model_commands.h"
+#include "core/mesh/polygon_mesh.h"
+#include "core/scene/scene_file.h"
 
 namespace {
 

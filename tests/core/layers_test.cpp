@@ -1,4 +1,5 @@
-// The folders of src/ are layers in the order of the README's Layout table.
+// The folders of src/ are layers in the order of the README's Layout table:
+// src/core/* (the computing core) below src/window/* (the window program).
 // Every quoted include must point to its own folder or one below it, and the
 // computing core must reach no header of the window's code, directly or
 // through another header.
@@ -37,7 +38,7 @@ std::vector<std::string> LayerOrder()
         return order;
     std::istringstream lines(readme.substr(layout));
     std::string line;
-    const std::regex row(R"(^\| `src/([a-z_]+)` \|)");
+    const std::regex row(R"(^\| `src/((?:core|window)/[a-z_]+)` \|)");
     std::smatch m;
     while (std::getline(lines, line))
         if (std::regex_search(line, m, row))
@@ -46,7 +47,7 @@ std::vector<std::string> LayerOrder()
 }
 
 struct Include {
-    std::string target;   // "mesh/view.h"
+    std::string target;   // "window/view/view.h"
     int line;
 };
 
@@ -67,26 +68,15 @@ std::vector<Include> QuotedIncludes(const fs::path& file, std::vector<std::strin
     return found;
 }
 
-// "mesh/view.cpp" for each source the CMake lists give to the library.
-std::set<std::string> LibrarySources(const std::string& library)
+// "core/mesh" for "core/mesh/mesh_store.h": the library and the layer.
+std::string Folder(const std::string& relative)
 {
-    std::set<std::string> sources;
-    const std::regex block("target_sources\\(" + library + R"(\s+PRIVATE([^)]*)\))");
-    for (const auto& dir : fs::directory_iterator(SourceRoot / "src")) {
-        if (!dir.is_directory() || !fs::exists(dir.path() / "CMakeLists.txt"))
-            continue;
-        const std::string lists = ReadText(dir.path() / "CMakeLists.txt");
-        for (std::sregex_iterator it(lists.begin(), lists.end(), block), end; it != end; ++it) {
-            std::istringstream names((*it)[1].str());
-            std::string name;
-            while (names >> name)
-                sources.insert(dir.path().filename().string() + "/" + name);
-        }
-    }
-    return sources;
+    const size_t library = relative.find('/');
+    if (library == std::string::npos) return relative;
+    return relative.substr(0, relative.find('/', library + 1));
 }
 
-std::string Folder(const std::string& relative) { return relative.substr(0, relative.find('/')); }
+bool InCore(const std::string& relative) { return relative.rfind("core/", 0) == 0; }
 
 std::vector<std::string> SourceFiles()
 {
@@ -111,12 +101,12 @@ TEST(Layers, EveryIncludePointsToItsOwnLayerOrBelow)
 
     for (const std::string& file : SourceFiles()) {
         const std::string own = Folder(file);
-        if (file.find('/') == std::string::npos)
+        if (file.find('/') == std::string::npos || file.find('/') == file.rfind('/'))
             continue;
         ASSERT_TRUE(rank.count(own)) << "src/" << own << " has no row in the README's Layout table";
         for (const Include& inc : QuotedIncludes(SourceRoot / "src" / file)) {
             const std::string target = Folder(inc.target);
-            if (inc.target.find('/') == std::string::npos)
+            if (inc.target.find('/') == inc.target.rfind('/'))
                 continue;
             ASSERT_TRUE(rank.count(target)) << "src/" << file << ":" << inc.line << " includes \"" << inc.target
                                             << "\" from a folder the Layout table does not place";
@@ -128,15 +118,12 @@ TEST(Layers, EveryIncludePointsToItsOwnLayerOrBelow)
 
 TEST(Layers, TheCoreReachesNoHeaderOfTheWindow)
 {
-    const std::set<std::string> core = LibrarySources("tavrin_core");
-    const std::set<std::string> gui = LibrarySources("tavrin_gui");
+    std::vector<std::string> core;
+    for (const std::string& file : SourceFiles())
+        if (InCore(file) && file.size() > 4 && file.substr(file.size() - 4) == ".cpp")
+            core.push_back(file);
     ASSERT_FALSE(core.empty());
-    ASSERT_FALSE(gui.empty());
-    // A header belongs to the window when its own source file does.
-    auto IsWindowHeader = [&](const std::string& header) {
-        const std::string source = header.substr(0, header.size() - 2) + ".cpp";
-        return gui.count(source) > 0;
-    };
+    auto IsWindowHeader = [](const std::string& header) { return header.rfind("window/", 0) == 0; };
     const std::regex windowSystemHeader(R"(^(GL/|SDL|ft2build|freetype/|fontconfig/))");
 
     for (const std::string& source : core) {

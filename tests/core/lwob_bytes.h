@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "base/vec3f.h"
-#include "formats/lwob_writer.h"
+#include "core/base/vec3f.h"
+#include "core/formats/lwob_writer.h"
 
 using Bytes = std::vector<uint8_t>;
 

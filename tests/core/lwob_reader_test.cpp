@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/lwob_bytes.h"
-#include "base/reasons.h"
-#include "formats/lwob_reader.h"
-#include "formats/template_writer.h"
+#include "core/base/reasons.h"
+#include "core/formats/lwob_reader.h"
+#include "core/formats/template_writer.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "base/status.h"
-#include "mesh/mesh_store.h"
+#include "core/base/status.h"
+#include "core/mesh/mesh_store.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "core/lwob_bytes.h"
-#include "base/reasons.h"
-#include "base/status.h"
-#include "formats/lwob_reader.h"
-#include "formats/model_commands.h"
-#include "mesh/mesh_store.h"
-#include "mesh/view_state.h"
+#include "core/base/reasons.h"
+#include "core/base/status.h"
+#include "core/formats/lwob_reader.h"
+#include "core/formats/model_commands.h"
+#include "core/mesh/mesh_store.h"
+#include "core/mesh/view_state.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "anim_fixture.h"
-#include "base/reasons.h"
-#include "scene/scene_file.h"
+#include "core/base/reasons.h"
+#include "core/scene/scene_file.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <cstring>
 #include <vector>
 
-#include "base/status.h"
-#include "mesh/mesh_store.h"
-#include "mesh/view_state.h"
-#include "tools/edit_commands.h"
-#include "tools/edit_history.h"
-#include "tools/sculpt.h"
+#include "core/base/status.h"
+#include "core/mesh/mesh_store.h"
+#include "core/mesh/view_state.h"
+#include "core/sculpt/edit_commands.h"
+#include "core/sculpt/edit_history.h"
+#include "core/sculpt/sculpt.h"
 
 inline void SetIdentity(float m[4][4])
 {

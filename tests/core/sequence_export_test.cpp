@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "anim/evaluate.h"
+#include "core/anim/evaluate.h"
 #include "anim_fixture.h"
-#include "formats/model_commands.h"
-#include "formats/sequence_export.h"
-#include "base/reasons.h"
-#include "formats/lwob_writer.h"
+#include "core/formats/model_commands.h"
+#include "core/formats/sequence_export.h"
+#include "core/base/reasons.h"
+#include "core/formats/lwob_writer.h"
 
 namespace {
 

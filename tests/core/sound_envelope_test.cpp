@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
-#include "base/frames.h"
-#include "playback/sound_envelope.h"
+#include "core/base/frames.h"
+#include "core/time/sound_envelope.h"
 
 namespace {
 

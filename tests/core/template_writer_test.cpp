@@ -8,12 +8,12 @@
 #include <string>
 
 #include "core/lwob_bytes.h"
-#include "base/file_io.h"
-#include "base/reasons.h"
-#include "base/status.h"
-#include "formats/lwob_reader.h"
-#include "formats/template_file.h"
-#include "formats/template_writer.h"
+#include "core/base/file_io.h"
+#include "core/base/reasons.h"
+#include "core/base/status.h"
+#include "core/formats/lwob_reader.h"
+#include "core/formats/template_file.h"
+#include "core/formats/template_writer.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "base/modes.h"
-#include "playback/sound.h"
-#include "playback/transport.h"
+#include "core/base/modes.h"
+#include "core/time/sound.h"
+#include "core/time/transport.h"
 
 namespace {
 

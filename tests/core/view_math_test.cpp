@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "base/status.h"
-#include "mesh/mesh_store.h"
-#include "mesh/view_math.h"
+#include "core/base/status.h"
+#include "core/mesh/mesh_store.h"
+#include "core/mesh/view_math.h"
 
 namespace {
 

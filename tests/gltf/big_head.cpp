@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "base/reasons.h"
-#include "base/status.h"
+#include "core/base/reasons.h"
+#include "core/base/status.h"
 #include "bench/bench_head.h"
-#include "formats/gltf_export.h"
+#include "core/formats/gltf_export.h"
 
 int main(int argc, char** argv)
 {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "base/status.h"
+#include "core/base/status.h"
 #include "platform/dialog_stand_in.h"
-#include "draw/file_dialog.h"
+#include "window/draw/file_dialog.h"
 
 namespace {
 

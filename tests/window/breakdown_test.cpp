@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "anim/phoneme_tracks.h"
-#include "base/frames.h"
-#include "editors/phoneme_strip.h"
+#include "core/anim/phoneme_tracks.h"
+#include "core/base/frames.h"
+#include "window/panels/phoneme_strip.h"
 #include "window/window_harness.h"
 
 namespace {

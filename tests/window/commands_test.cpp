@@ -10,15 +10,15 @@
 #include <thread>
 #include <vector>
 
-#include "anim/channels.h"
-#include "anim/phoneme_tracks.h"
+#include "core/anim/channels.h"
+#include "core/anim/phoneme_tracks.h"
 #include "core/lwob_bytes.h"
-#include "mesh/mesh_store.h"
-#include "mesh/view.h"
+#include "core/mesh/mesh_store.h"
+#include "window/view/view.h"
 #include "platform/dialog_stand_in.h"
-#include "playback/transport.h"
-#include "shell/commands.h"
-#include "shell/startup.h"
+#include "core/time/transport.h"
+#include "window/shell/commands.h"
+#include "window/shell/startup.h"
 #include "window/window_harness.h"
 
 namespace {

@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "anim/channels.h"
-#include "anim/evaluate.h"
-#include "anim/phoneme_tracks.h"
-#include "anim/pose_table.h"
-#include "base/frames.h"
-#include "editors/phoneme_strip.h"
-#include "editors/pose_panel.h"
-#include "mesh/mesh_store.h"
-#include "mesh/view.h"
-#include "playback/sound_envelope.h"
-#include "shell/commands.h"
+#include "core/anim/channels.h"
+#include "core/anim/evaluate.h"
+#include "core/anim/phoneme_tracks.h"
+#include "core/anim/pose_table.h"
+#include "core/base/frames.h"
+#include "window/panels/phoneme_strip.h"
+#include "window/panels/pose_panel.h"
+#include "core/mesh/mesh_store.h"
+#include "window/view/view.h"
+#include "core/time/sound_envelope.h"
+#include "window/shell/commands.h"
 #include "window/wav_bytes.h"
 #include "window_harness.h"
 

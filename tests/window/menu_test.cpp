@@ -1,10 +1,10 @@
 // The menu column as a person uses it: opening, tracking, choosing, missing.
 #include "window/window_harness.h"
 
-#include "mesh/view.h"
-#include "playback/transport.h"
-#include "shell/startup.h"
-#include "tools/deform_tools.h"
+#include "window/view/view.h"
+#include "core/time/transport.h"
+#include "window/shell/startup.h"
+#include "window/steps/deform_tools.h"
 
 namespace {
 

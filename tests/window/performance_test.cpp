@@ -7,17 +7,17 @@
 #include <utility>
 #include <vector>
 
-#include "anim/channels.h"
-#include "anim/evaluate.h"
-#include "anim/phoneme_tracks.h"
-#include "anim/recording.h"
-#include "base/frames.h"
-#include "base/status.h"
-#include "draw/boxes.h"
-#include "editors/pose_panel.h"
-#include "mesh/mesh_store.h"
-#include "mesh/view.h"
-#include "shell/commands.h"
+#include "core/anim/channels.h"
+#include "core/anim/evaluate.h"
+#include "core/anim/phoneme_tracks.h"
+#include "core/anim/recording.h"
+#include "core/base/frames.h"
+#include "core/base/status.h"
+#include "window/draw/boxes.h"
+#include "window/panels/pose_panel.h"
+#include "core/mesh/mesh_store.h"
+#include "window/view/view.h"
+#include "window/shell/commands.h"
 #include "window_harness.h"
 
 namespace {

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "anim/evaluate.h"
-#include "anim/phoneme_tracks.h"
-#include "base/frames.h"
-#include "base/status.h"
-#include "draw/buffers.h"
-#include "draw/menu.h"
-#include "mesh/mesh_store.h"
-#include "mesh/view.h"
-#include "platform/platform.h"
-#include "playback/preview.h"
-#include "shell/commands.h"
+#include "core/anim/evaluate.h"
+#include "core/anim/phoneme_tracks.h"
+#include "core/base/frames.h"
+#include "core/base/status.h"
+#include "window/draw/buffers.h"
+#include "window/draw/menu.h"
+#include "core/mesh/mesh_store.h"
+#include "window/view/view.h"
+#include "window/platform/platform.h"
+#include "window/steps/preview.h"
+#include "window/shell/commands.h"
 #include "window/held_key.h"
 #include "window_harness.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "base/version.h"
+#include "core/base/version.h"
 
 // A window may go away between listing it and asking about it; Xlib's
 // default handler would end the test process for that.

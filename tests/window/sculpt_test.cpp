@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "anim/pose_table.h"
-#include "draw/buffers.h"
-#include "mesh/mesh_store.h"
-#include "mesh/view.h"
-#include "shell/commands.h"
-#include "shell/startup.h"
-#include "tools/deform_tools.h"
+#include "core/anim/pose_table.h"
+#include "window/draw/buffers.h"
+#include "core/mesh/mesh_store.h"
+#include "window/view/view.h"
+#include "window/shell/commands.h"
+#include "window/shell/startup.h"
+#include "window/steps/deform_tools.h"
 #include "window/window_harness.h"
 
 namespace {

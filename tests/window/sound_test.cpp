@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "draw/boxes.h"
-#include "draw/file_dialog.h"
-#include "platform/sound.h"
-#include "playback/sound.h"
-#include "playback/sound_track.h"
-#include "playback/transport.h"
-#include "shell/commands.h"
-#include "shell/startup.h"
+#include "window/draw/boxes.h"
+#include "window/draw/file_dialog.h"
+#include "window/platform/sound.h"
+#include "core/time/sound.h"
+#include "window/steps/sound_track.h"
+#include "core/time/transport.h"
+#include "window/shell/commands.h"
+#include "window/shell/startup.h"
 #include "window/typist.h"
 #include "window/wav_bytes.h"
 #include "window_harness.h"

@@ -10,8 +10,8 @@
 #include <functional>
 #include <thread>
 
-#include "draw/boxes.h"
-#include "platform/platform.h"
+#include "window/draw/boxes.h"
+#include "window/platform/platform.h"
 
 namespace {
 

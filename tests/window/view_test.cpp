@@ -1,8 +1,8 @@
 // The 3D view as a person uses it: a loaded head, turned by dragging, framed
 // by the zoom commands, its surfaces locked and hidden with the panel.
 #include "core/lwob_bytes.h"
-#include "mesh/mesh_store.h"
-#include "mesh/view.h"
+#include "core/mesh/mesh_store.h"
+#include "window/view/view.h"
 #include "window/window_harness.h"
 
 namespace {

@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "draw/buffers.h"
-#include "draw/menu.h"
-#include "draw/primitives.h"
-#include "base/status.h"
-#include "draw/file_dialog.h"
-#include "platform/platform.h"
-#include "base/modes.h"
-#include "shell/input.h"
-#include "shell/window.h"
+#include "window/draw/buffers.h"
+#include "window/draw/menu.h"
+#include "window/draw/primitives.h"
+#include "core/base/status.h"
+#include "window/draw/file_dialog.h"
+#include "window/platform/platform.h"
+#include "core/base/modes.h"
+#include "window/shell/input.h"
+#include "window/shell/window.h"
 
 // USB usage ids (SDL scancodes) of the keys the tests press.
 enum {

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "anim/phoneme_tracks.h"
-#include "draw/boxes.h"
-#include "mesh/view.h"
-#include "playback/preview.h"
-#include "playback/transport.h"
-#include "tools/deform_tools.h"
+#include "core/anim/phoneme_tracks.h"
+#include "window/draw/boxes.h"
+#include "window/view/view.h"
+#include "window/steps/preview.h"
+#include "core/time/transport.h"
+#include "window/steps/deform_tools.h"
 #include "run_tavrin.h"
 #include "window_harness.h"
 

@@ -1,0 +1,348 @@
+// tavrin export: a model, a pose set and a scene turned into one LWOB file per
+// frame, exactly as PUT "Model sequence" writes them.
+//
+// The export never replaces its own inputs, never leaves a half-written or
+// temporary file behind (not even when stopped by a signal), and never reports
+// success for a run that wrote nothing useful.
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/anim/phoneme_tracks.h"
+#include "core/base/file_io.h"
+#include "core/base/frames.h"
+#include "core/base/reasons.h"
+#include "core/base/status.h"
+#include "core/formats/gltf_export.h"
+#include "core/formats/model_commands.h"
+#include "core/formats/sequence_export.h"
+#include "core/formats/template_writer.h"
+#include "core/mesh/mesh_store.h"
+#include "core/scene/scene_file.h"
+#include "core/cli/command_line.h"
+
+namespace {
+
+const char* const exportUsage =
+    "usage: tavrin export --model HEAD.lwo [--poses POSE.lwo] [--scene FILE.scene]\n"
+    "                     [--range START END] [--out NAME.lwo] [--gltf NAME.glb [--step]]\n"
+    "  the frames are the scene's range, or START to END when --range is given\n"
+    "  --out writes NAME.NNNN.lwo for every frame; --gltf writes the whole animation\n"
+    "  as one binary glTF file, its weights blended between frames or, with --step,\n"
+    "  held from frame to frame\n";
+
+int UsageError(const char* format, const char* detail)
+{
+    return SubcommandUsageError("export", exportUsage, format, detail);
+}
+
+bool ParseFrame(const char* text, long low, long high, int32_t& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long v = strtol(text, &end, 10);
+    if (errno || end == text || *end || v < low || v > high) return false;
+    out = (int32_t)v;
+    return true;
+}
+
+double Seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// [SECTION] Stopping on a signal
+
+// An interrupted export keeps the frames it finished; the one being written
+// is removed, then the signal ends the process as it would have (status 130
+// for SIGINT in a shell).
+void StopOnSignal(int signalNumber)
+{
+    RemoveTemporaryInProgress();
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+void StopCleanlyOnSignals()
+{
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action = {};
+        action.sa_handler = StopOnSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(s, &action, nullptr);
+    }
+    // A closed pipe on stderr (| head) must not end the work: writes then fail
+    // with EPIPE, and the progress stops being drawn.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+// [SECTION] Progress
+
+struct Progress {
+    int32_t total;
+    int32_t done;
+    double started;
+    double lastDrawn;
+    bool terminal;
+    bool silent;   // stderr is gone: nothing more is drawn
+    char failure[ReasonSize];
+};
+
+void Say(Progress& p, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Say(Progress& p, const char* format, ...)
+{
+    if (p.silent) return;
+    va_list args;
+    va_start(args, format);
+    const int n = vfprintf(stderr, format, args);
+    va_end(args);
+    if (n < 0 || fflush(stderr) != 0) p.silent = true;
+}
+
+void DrawProgress(Progress& p, bool last)
+{
+    const double now = Seconds();
+    const double rate = now > p.started ? p.done / (now - p.started) : 0.0;
+    if (p.terminal) {
+        if (!last && now - p.lastDrawn < 0.1) return;
+        p.lastDrawn = now;
+        const int width = 30;
+        const int filled = p.total ? (int)((long long)width * p.done / p.total) : width;
+        char bar[width + 1];
+        for (int i = 0; i < width; i++) bar[i] = i < filled ? '#' : '.';
+        bar[width] = 0;
+        Say(p, "\r[%s] %d/%d frames  %.1f frames/s %s", bar, p.done, p.total, rate, last ? "\n" : "");
+    } else if (p.done % 100 == 0 || last) {
+        if (last && p.done % 100 == 0 && p.done) return;   // already said
+        Say(p, "tavrin: %d/%d frames written (%.1f frames/s)\n", p.done, p.total, rate);
+    }
+}
+
+bool OnFrame(void* context, int32_t, const char*, bool written, const char* why)
+{
+    Progress& p = *static_cast<Progress*>(context);
+    if (!written) {
+        snprintf(p.failure, sizeof p.failure, "%s", why);
+        return false;
+    }
+    p.done++;
+    DrawProgress(p, false);
+    return true;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string OwnNameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int RunExportCommand(int argc, char** argv)
+{
+    const char* model = nullptr;
+    const char* poses = nullptr;
+    const char* scene = nullptr;
+    const char* out = nullptr;
+    const char* gltf = nullptr;
+    bool step = false;
+    const char* rangeText[2] = {nullptr, nullptr};
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        const char** target = !strcmp(a, "--model") ? &model
+                              : !strcmp(a, "--poses") ? &poses
+                              : !strcmp(a, "--scene") ? &scene
+                              : !strcmp(a, "--out")   ? &out
+                              : !strcmp(a, "--gltf")  ? &gltf
+                                                      : nullptr;
+        if (target) {
+            if (i + 1 >= argc) return UsageError("%s needs a file name", a);
+            *target = argv[++i];
+        } else if (!strcmp(a, "--range")) {
+            if (i + 2 >= argc) return UsageError("%s needs START and END", a);
+            rangeText[0] = argv[++i];
+            rangeText[1] = argv[++i];
+        } else if (!strcmp(a, "--step")) {
+            step = true;
+        } else if (!strcmp(a, "--help") || !strcmp(a, "-h")) {
+            fputs(exportUsage, stdout);
+            return 0;
+        } else {
+            return UsageError("unknown argument '%s'", a);
+        }
+    }
+    if (!model) return UsageError("%s", "--model is required");
+    if (!out && !gltf) return UsageError("%s", "give --out NAME.lwo, --gltf NAME.glb, or both");
+    if ((out && !out[0]) || (gltf && !gltf[0]) || !model[0]) return UsageError("%s", "empty file name");
+    if (step && !gltf) return UsageError("%s", "--step goes with --gltf");
+    // Without a scene there is no range to take: 9,999 frames of the bare
+    // model are never what was meant.
+    if (!scene && !rangeText[0]) return UsageError("%s", "give --scene, --range START END, or both");
+    int32_t start = 0, end = 0;
+    if (rangeText[0]) {
+        if (!ParseFrame(rangeText[0], 1, 9999, start) || !ParseFrame(rangeText[1], 1, 9999, end) || start > end)
+            return UsageError("--range needs two frames 1 to 9999, START not above END (got '%s')",
+                              (std::string(rangeText[0]) + " " + rangeText[1]).c_str());
+    }
+    if (out) {
+        char stem[4096];
+        PoseSetStem(out, stem, sizeof stem);
+        // "dir/" or "." would write hidden files named ".0001.lwo" or "..0001.lwo".
+        if (OwnNameOf(stem).find_first_not_of('.') == std::string::npos)
+            return UsageError("--out needs a file name, not a folder (got '%s')", out);
+    }
+
+    statusQuiet = 1;
+    StopCleanlyOnSignals();
+    char why[ReasonSize];
+    if (LoadModel(model, nullptr, why, sizeof why) == ModelNotLoaded) {
+        fprintf(stderr, "tavrin: %s\n", why);
+        return 1;
+    }
+    // The frames are written from the model's own bytes, held in memory: no
+    // copy on disk to leave behind or to share with a window.
+    LwobTemplate lwobTemplate;
+    if (out && !ReadLwobTemplate(model, lwobTemplate, why, sizeof why)) {
+        fprintf(stderr, "tavrin: Can't read %s: %s\n", model, why);
+        return 1;
+    }
+    if (poses) {
+        snprintf(posePath, sizeof posePath, "%.255s", poses);
+        PoseSetReport report;
+        LoadPoseSet(poses, &report);
+        if (report.read == 0) {
+            fprintf(stderr, "tavrin: can't read any file of the pose set of %s\n", poses);
+            return 1;
+        }
+        if (report.missing > 0)
+            fprintf(stderr, "tavrin: warning: %d of %d pose files missing; each repeats the pose before it\n",
+                    report.missing, (int)PoseSetSize);
+        // Poses of another model move the wrong points: every frame would be
+        // garbage, so nothing is written.
+        if (report.otherPointCount > 0) {
+            fprintf(stderr, "tavrin: %d with another point count: the pose set of %s is not for %s (%d points)\n",
+                    report.otherPointCount, poses, model, vertexCount);
+            return 1;
+        }
+    }
+    if (scene) {
+        std::unique_ptr<Scene> read(new Scene);
+        SceneFromProgram(*read);
+        if (!ReadScene(scene, *read, why, sizeof why)) {
+            fprintf(stderr, "tavrin: Can't read %s: %s\n", scene, why);
+            return 1;
+        }
+        SceneIntoProgram(*read);
+    }
+    if (rangeText[0]) {
+        FrameRange.startFrame = start;
+        FrameRange.endFrame = end;
+    } else if (FrameRange.startFrame > FrameRange.endFrame) {
+        fprintf(stderr, "tavrin: the range of %s runs backwards (%d to %d): give --range START END\n", scene,
+                FrameRange.startFrame, FrameRange.endFrame);
+        return 1;
+    }
+
+    // Every output name, checked before anything is written: none may be one
+    // of the inputs under any spelling.
+    std::vector<std::string> outputs;
+    char name[4200];
+    for (int32_t f = FrameRange.startFrame; out && f <= FrameRange.endFrame; f++) {
+        if (!SequenceFrameName(out, f, name, sizeof name)) {
+            fprintf(stderr, "tavrin: the output name %s is too long\n", out);
+            return 1;
+        }
+        outputs.push_back(name);
+    }
+    std::vector<std::string> inputs = {model};
+    if (poses) {
+        const std::vector<std::string> poseFiles = PoseSetFileNames(poses);
+        inputs.insert(inputs.end(), poseFiles.begin(), poseFiles.end());
+    }
+    if (scene) inputs.push_back(scene);
+    size_t clash = 0, input = 0;
+    if (gltf && FindSameFile({gltf}, inputs, &clash, &input)) {
+        fprintf(stderr, "tavrin: Can't save over %s: it is the input %s\n", gltf, inputs[input].c_str());
+        return 1;
+    }
+    if (FindSameFile(outputs, inputs, &clash, &input)) {
+        fprintf(stderr, "tavrin: Can't save over %s: frame %d of %s would replace the input %s\n",
+                outputs[clash].c_str(), FrameRange.startFrame + (int)clash, out, inputs[input].c_str());
+        return 1;
+    }
+
+    // Say at once when the output folder cannot take the files, rather than
+    // after the first frame has been evaluated.
+    std::vector<std::string> firstOutputs;
+    if (out) firstOutputs.push_back(outputs.front());
+    if (gltf) firstOutputs.push_back(gltf);
+    for (const std::string& first : firstOutputs) {
+        const std::string folder = FolderOf(first);
+        struct stat st;
+        errno = 0;
+        if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(folder.c_str(), W_OK | X_OK) != 0) {
+            const int error = errno ? errno : ENOTDIR;
+            fprintf(stderr, "tavrin: Can't write %s: %s\n", first.c_str(), strerror(error));
+            return 1;
+        }
+    }
+    RebuildKeyLists();
+    if (gltf) {
+        GltfFigures figures;
+        if (!SaveGltfAnimation(gltf, step ? GltfStep : GltfLinear, &figures, why, sizeof why)) {
+            fprintf(stderr, "tavrin: %s\n", why);
+            return 1;
+        }
+        if (figures.targets == 0)
+            fprintf(stderr, "tavrin: wrote %s: %d triangles; no pose moves the head, so it holds no animation\n",
+                    gltf, figures.triangles);
+        else
+            fprintf(stderr,
+                    "tavrin: wrote %s: %d triangles, %d morph targets (%d of them sparse), frames %d to %d, %.1f MB\n",
+                    gltf, figures.triangles, figures.targets, figures.sparseTargets, FrameRange.startFrame,
+                    FrameRange.endFrame, (double)figures.bytes / (1024.0 * 1024.0));
+    }
+    if (!out) return 0;
+    const std::string folder = FolderOf(outputs.front());
+    // What a run killed outright (SIGKILL, power loss) left behind.
+    {
+        char stem[4096];
+        PoseSetStem(out, stem, sizeof stem);
+        RemoveStaleTemporaries(folder.c_str(), (OwnNameOf(stem) + ".").c_str(), ".lwo");
+    }
+
+    Progress progress{};
+    progress.total = (int32_t)outputs.size();
+    progress.terminal = isatty(2);
+    const double megabytes = (double)lwobTemplate.bytes.size() * progress.total / (1024.0 * 1024.0);
+    Say(progress, "tavrin: writing %d frames of %zu bytes (%.1f MB): %s to %s\n", progress.total,
+        lwobTemplate.bytes.size(), megabytes, outputs.front().c_str(), outputs.back().c_str());
+    progress.started = Seconds();
+    WriteModelSequence(out, lwobTemplate, OnFrame, &progress);
+    if (progress.failure[0]) {
+        if (progress.terminal) Say(progress, "\n");
+        fprintf(stderr, "tavrin: %s\n", progress.failure);
+        return 1;
+    }
+    DrawProgress(progress, true);
+    if (progress.done > 0) Say(progress, "tavrin: wrote %s to %s\n", outputs.front().c_str(), outputs.back().c_str());
+    return 0;
+}

@@ -1,0 +1,161 @@
+// tavrin import-breakdown: a lip-sync breakdown put onto a phoneme track of a
+// scene, as GET "Breakdown" puts it onto the window's active track.
+//
+// The scene is written whole or not at all, never over one of the inputs, and
+// a breakdown with any fault writes nothing.
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/anim/phoneme_tracks.h"
+#include "core/base/file_io.h"
+#include "core/base/frames.h"
+#include "core/base/reasons.h"
+#include "core/base/status.h"
+#include "core/formats/breakdown.h"
+#include "core/scene/scene_file.h"
+#include "core/cli/command_line.h"
+
+namespace {
+
+const char* const importUsage =
+    "usage: tavrin import-breakdown BREAKDOWN --out OUT.scene [--scene IN.scene] [--map FILE] [--track 1|2]\n"
+    "  BREAKDOWN is an aligner's TSV or JSON, or a MohoSwitch1 file; its keys replace those of\n"
+    "  the track (1 unless --track) from its first to its last frame. IN.scene gives the rest\n"
+    "  of the animation and the frame rate (30 frames/s without it). FILE names mouth shapes\n"
+    "  that replace the built-in table, over the user's mouth_shapes.txt.\n";
+
+int UsageError(const char* format, const char* detail)
+{
+    return SubcommandUsageError("import-breakdown", importUsage, format, detail);
+}
+
+// The user's file first, then --map over it: each entry of --map wins.
+bool LoadMouthShapes(const char* mapFile, MouthShapeMap& map, char* why, size_t whySize)
+{
+    if (!LoadUserMouthShapes(map, why, whySize)) return false;
+    if (!mapFile) return true;
+    std::unique_ptr<MouthShapeMap> extra(new MouthShapeMap);
+    if (!ReadMouthShapeFile(mapFile, *extra, why, whySize)) return false;
+    for (int32_t i = 0; i < extra->count; i++)
+        if (!SetMouthShape(map, extra->names[i], extra->poses[i])) {
+            SayWhy(why, whySize, "%s and %s name more than %d mouth shapes together", UserMouthShapeFile().c_str(),
+                   mapFile, (int)MaxMouthShapeEntries);
+            return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+int RunImportBreakdownCommand(int argc, char** argv)
+{
+    const char* breakdown = nullptr;
+    const char* out = nullptr;
+    const char* scene = nullptr;
+    const char* mapFile = nullptr;
+    const char* trackText = nullptr;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; i++) {
+        const char* a = argv[i];
+        const ArgumentKind kind = KindOfArgument(a, &optionsEnded);
+        if (kind == ArgumentEndOfOptions) continue;
+        if (kind == ArgumentOperand) {
+            if (breakdown) return UsageError("one breakdown at a time (also got '%s')", a);
+            breakdown = a;
+            continue;
+        }
+        const char** target = !strcmp(a, "--out")     ? &out
+                              : !strcmp(a, "--scene") ? &scene
+                              : !strcmp(a, "--map")   ? &mapFile
+                              : !strcmp(a, "--track") ? &trackText
+                                                      : nullptr;
+        if (target) {
+            if (i + 1 >= argc) return UsageError("%s needs a value", a);
+            *target = argv[++i];
+        } else if (!strcmp(a, "--help") || !strcmp(a, "-h")) {
+            fputs(importUsage, stdout);
+            return 0;
+        } else {
+            return UsageError("unknown argument '%s'", a);
+        }
+    }
+    if (!breakdown) return UsageError("%s", "name the BREAKDOWN file");
+    if (!out) return UsageError("%s", "--out is required");
+    if (!breakdown[0] || !out[0] || (scene && !scene[0]) || (mapFile && !mapFile[0]))
+        return UsageError("%s", "empty file name");
+    int track = 1;
+    if (trackText) {
+        if (strcmp(trackText, "1") && strcmp(trackText, "2"))
+            return UsageError("--track is 1 or 2 (got '%s')", trackText);
+        track = trackText[0] - '0';
+    }
+
+    statusQuiet = 1;
+    // Nothing is read into the program before every input has been checked,
+    // and the output may be none of them.
+    std::vector<std::string> inputs = {breakdown};
+    if (scene) inputs.push_back(scene);
+    if (mapFile) inputs.push_back(mapFile);
+    size_t clash = 0, input = 0;
+    if (FindSameFile({out}, inputs, &clash, &input)) {
+        fprintf(stderr, "tavrin: Can't save over %s: it is the input %s\n", out, inputs[input].c_str());
+        return 1;
+    }
+
+    char why[ReasonSize];
+    std::unique_ptr<MouthShapeMap> map(new MouthShapeMap);
+    if (!LoadMouthShapes(mapFile, *map, why, sizeof why)) {
+        fprintf(stderr, "tavrin: %s\n", why);
+        return 1;
+    }
+    std::unique_ptr<Scene> read(new Scene);
+    SceneFromProgram(*read);
+    if (scene) {
+        // Standard output carries the one result line: the reader's own
+        // start= and end= diagnostics go to standard error.
+        fflush(stdout);
+        const int savedOut = dup(STDOUT_FILENO);
+        if (savedOut >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+        const bool sceneRead = ReadScene(scene, *read, why, sizeof why);
+        fflush(stdout);
+        if (savedOut >= 0) {
+            dup2(savedOut, STDOUT_FILENO);
+            close(savedOut);
+        }
+        if (!sceneRead) {
+            fprintf(stderr, "tavrin: Can't read %s: %s\n", scene, why);
+            return 1;
+        }
+        SceneIntoProgram(*read);
+    }
+    Breakdown keys;
+    if (!ImportBreakdown(breakdown, breakdown, track, map.get(), keys, why, sizeof why)) {
+        fprintf(stderr, "tavrin: %s\n", why);
+        return 1;
+    }
+    const int32_t first = keys.keys.front().frame, last = keys.keys.back().frame;
+    // The scene stores frames up to its end frame: a new scene ends with the
+    // breakdown, and one that ends too early is lengthened so no key is lost.
+    if (!scene) {
+        FrameRange.startFrame = 1;
+        FrameRange.endFrame = last > 2 ? last : 2;
+    } else if (FrameRange.endFrame < last) {
+        fprintf(stderr, "tavrin: the end frame goes from %d to %d, the last key of %s\n", FrameRange.endFrame, last,
+                breakdown);
+        FrameRange.endFrame = last;
+    }
+    std::unique_ptr<Scene> written(new Scene);
+    SceneForWriting(*written);
+    if (const int error = WriteScene(out, *written)) {
+        fprintf(stderr, "tavrin: Can't write %s: %s\n", out, strerror(error));
+        return 1;
+    }
+    printf("%zu keys from %s on track %d, frames %d to %d\n", keys.keys.size(), breakdown, track, first, last);
+    return 0;
+}

@@ -1,0 +1,532 @@
+#include "core/formats/gltf_export.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
+#include "core/anim/evaluate.h"
+#include "core/anim/pose_table.h"
+#include "core/base/file_io.h"
+#include "core/base/frames.h"
+#include "core/base/reasons.h"
+#include "core/base/version.h"
+#include "core/formats/gltf_library.h"
+#include "core/mesh/mesh_store.h"
+
+// [SECTION] The binary buffer
+// [SECTION] Geometry: points, triangles, targets
+// [SECTION] Writing
+// [SECTION] SaveGltfAnimation
+
+namespace {
+
+// [SECTION] The binary buffer
+//
+// The buffer is appended to view by view, in file order, into room reserved
+// once: each part is copied in while it is still in the cache, and no byte is
+// zeroed first. Every accessor has a view of its own, so no view needs a
+// stride; views start on four bytes, which is all any component type needs.
+
+struct Buffer {
+    tinygltf::Model& model;
+    std::vector<unsigned char>& data;
+
+    explicit Buffer(tinygltf::Model& m) : model(m), data(m.buffers[0].data) {}
+
+    // A new view holding bytes; target 0 for data that is not drawn from
+    // directly (sparse parts, animation).
+    int Append(const void* bytes, size_t size, int target)
+    {
+        const size_t offset = data.size();
+        const uint8_t* p = static_cast<const uint8_t*>(bytes);
+        data.insert(data.end(), p, p + size);
+        return Claim(offset, size, target);
+    }
+
+    // The size bytes from offset on, which were put at the end of the
+    // buffer already, as a new view.
+    int Claim(size_t offset, size_t size, int target)
+    {
+        tinygltf::BufferView view;
+        view.buffer = 0;
+        view.byteOffset = offset;
+        view.byteLength = size;
+        view.target = target;
+        data.resize((offset + size + 3) & ~(size_t)3);
+        model.bufferViews.push_back(view);
+        return (int)model.bufferViews.size() - 1;
+    }
+
+    int Accessor(int view, int componentType, int type, size_t count)
+    {
+        tinygltf::Accessor a;
+        a.bufferView = view;
+        a.componentType = componentType;
+        a.type = type;
+        a.count = count;
+        model.accessors.push_back(a);
+        return (int)model.accessors.size() - 1;
+    }
+};
+
+void SetBox(tinygltf::Accessor& a, const Vec3f& lo, const Vec3f& hi)
+{
+    a.minValues = {lo.x, lo.y, lo.z};
+    a.maxValues = {hi.x, hi.y, hi.z};
+}
+
+// [SECTION] Geometry: points, triangles, targets
+
+// The head in glTF's space.
+inline Vec3f Mirrored(const Vec3f& p) { return Vec3f{p.x, p.y, -p.z}; }
+
+// x * 0 is 0 for every finite x and NaN otherwise, without a branch.
+inline bool AllFinite(const Vec3f& p) { return p.x * 0.0f + p.y * 0.0f + p.z * 0.0f == 0.0f; }
+
+// Per vertex, 1 where frame evaluation ever moves it (its group is animated).
+std::vector<uint8_t> AnimatedPoints()
+{
+    std::vector<uint8_t> animated((size_t)vertexCount);
+    for (int32_t v = 0; v < vertexCount; v++) {
+        const uint32_t g = (uint32_t)vertexGroup[(size_t)v];
+        animated[(size_t)v] = g < MaxGroups && groupAnimated[g] != 0;
+    }
+    return animated;
+}
+
+// Fans, one triangle list per surface. The fan runs backwards: reversing the
+// order is what keeps the front faces in front once z is mirrored. A
+// triangle that repeats a point has no area and is left out.
+std::vector<std::vector<uint32_t>> Triangulate()
+{
+    std::vector<std::vector<uint32_t>> bySurface;
+    for (int32_t f = 0; f < faceCount; f++) {
+        const int32_t s = faceStart[(size_t)f], e = faceEnd[(size_t)f];
+        if (e - s < 3) continue;
+        const uint32_t surface = (uint32_t)std::max(faceSurface[(size_t)f], 0);
+        if (surface >= bySurface.size()) bySurface.resize(surface + 1);
+        std::vector<uint32_t>& list = bySurface[surface];
+        const uint32_t a = (uint32_t)faceIndices[(size_t)s];
+        for (int32_t k = s + 1; k + 1 < e; k++) {
+            const uint32_t b = (uint32_t)faceIndices[(size_t)k + 1], c = (uint32_t)faceIndices[(size_t)k];
+            if (a == b || b == c || a == c) continue;
+            list.insert(list.end(), {a, b, c});
+        }
+    }
+    return bySurface;
+}
+
+// A run of count points of a pose as a target, in glTF's space: out[v] = pose -
+// neutral, mirrored, and zero for a point that frame evaluation never moves.
+// Returns the points that move; box grows to hold every coordinate of out,
+// and finite says whether every one is a number. Four points (three vectors
+// of four floats) at a time where the processor has SSE2: on a big head this
+// is most of the export's work.
+int32_t PoseTarget(const Vec3f* p, const Vec3f* n, const uint8_t* animated, int32_t count, Vec3f* out, Vec3f box[2],
+                   bool* finite)
+{
+    int32_t moving = 0, v = 0;
+    bool allFinite = true;
+    float loX = box[0].x, loY = box[0].y, loZ = box[0].z, hiX = box[1].x, hiY = box[1].y, hiZ = box[1].z;
+#if defined(__SSE2__)
+    const float* a = &p[0].x;
+    const float* b = &n[0].x;
+    float* o = &out[0].x;
+    const __m128 zero = _mm_setzero_ps(), inf = _mm_set1_ps(INFINITY);
+    __m128 lo0 = inf, lo1 = inf, lo2 = inf;
+    __m128 hi0 = _mm_sub_ps(zero, inf), hi1 = hi0, hi2 = hi0, bad = zero;
+    for (; v + 4 <= count; v += 4, a += 12, b += 12, o += 12) {
+        // A kilobyte ahead: the poses come from memory, the neutral stays
+        // in the cache.
+        _mm_prefetch((const char*)(a + 256), _MM_HINT_T0);
+        // Per coordinate: 1 to keep, -1 to mirror z, 0 for a point that never moves.
+        const float k0 = animated[v], k1 = animated[v + 1], k2 = animated[v + 2], k3 = animated[v + 3];
+        const __m128 d0 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a), _mm_loadu_ps(b)), _mm_setr_ps(k0, k0, -k0, k1));
+        const __m128 d1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a + 4), _mm_loadu_ps(b + 4)), _mm_setr_ps(k1, -k1, k2, k2));
+        const __m128 d2 =
+            _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a + 8), _mm_loadu_ps(b + 8)), _mm_setr_ps(-k2, k3, k3, -k3));
+        _mm_storeu_ps(o, d0);
+        _mm_storeu_ps(o + 4, d1);
+        _mm_storeu_ps(o + 8, d2);
+        // Bits x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3: point k owns bits 3k..3k+2.
+        const int bits = _mm_movemask_ps(_mm_cmpneq_ps(d0, zero)) | _mm_movemask_ps(_mm_cmpneq_ps(d1, zero)) << 4 |
+                         _mm_movemask_ps(_mm_cmpneq_ps(d2, zero)) << 8;
+        moving += ((bits & 07) != 0) + ((bits & 070) != 0) + ((bits & 0700) != 0) + ((bits & 07000) != 0);
+        lo0 = _mm_min_ps(lo0, d0), lo1 = _mm_min_ps(lo1, d1), lo2 = _mm_min_ps(lo2, d2);
+        hi0 = _mm_max_ps(hi0, d0), hi1 = _mm_max_ps(hi1, d1), hi2 = _mm_max_ps(hi2, d2);
+        // d * 0 is NaN exactly where d is not finite.
+        const __m128 z0 = _mm_mul_ps(d0, zero), z1 = _mm_mul_ps(d1, zero), z2 = _mm_mul_ps(d2, zero);
+        bad = _mm_or_ps(bad, _mm_or_ps(_mm_cmpunord_ps(z0, z1), _mm_cmpunord_ps(z2, z2)));
+    }
+    allFinite = _mm_movemask_ps(bad) == 0;
+    // Lanes: x y z x | y z x y | z x y z.
+    float l[12], h[12];
+    _mm_storeu_ps(l, lo0), _mm_storeu_ps(l + 4, lo1), _mm_storeu_ps(l + 8, lo2);
+    _mm_storeu_ps(h, hi0), _mm_storeu_ps(h + 4, hi1), _mm_storeu_ps(h + 8, hi2);
+    for (int k = 0; k < 12; k++) {
+        float& lo = k % 3 == 0 ? loX : k % 3 == 1 ? loY : loZ;
+        float& hi = k % 3 == 0 ? hiX : k % 3 == 1 ? hiY : hiZ;
+        lo = std::min(lo, l[k]), hi = std::max(hi, h[k]);
+    }
+#endif
+    for (; v < count; v++) {
+        const float keep = animated[v] ? 1.0f : 0.0f;
+        const float x = (p[v].x - n[v].x) * keep, y = (p[v].y - n[v].y) * keep, z = (n[v].z - p[v].z) * keep;
+        out[v] = Vec3f{x, y, z};
+        moving += (x != 0.0f) | (y != 0.0f) | (z != 0.0f);
+        allFinite &= AllFinite(out[v]);
+        loX = std::min(loX, x), loY = std::min(loY, y), loZ = std::min(loZ, z);
+        hiX = std::max(hiX, x), hiY = std::max(hiY, y), hiZ = std::max(hiZ, z);
+    }
+    box[0] = Vec3f{loX, loY, loZ};
+    box[1] = Vec3f{hiX, hiY, hiZ};
+    *finite = allFinite;
+    return moving;
+}
+
+// [SECTION] Writing
+
+// A stream straight into the temporary file: the buffer is tens of
+// megabytes for a big head and is not copied once more on its way out.
+class DescriptorStream : public std::streambuf {
+public:
+    explicit DescriptorStream(int descriptor) : fd(descriptor) { setp(buffer, buffer + sizeof buffer); }
+    int error = 0;
+    uint64_t written = 0;
+
+    bool Flush()
+    {
+        const size_t n = (size_t)(pptr() - pbase());
+        setp(buffer, buffer + sizeof buffer);
+        return Raw(buffer, n);
+    }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!Flush()) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        if ((size_t)n >= sizeof buffer) {
+            if (!Flush() || !Raw(s, (size_t)n)) return 0;
+            return n;
+        }
+        std::streamsize done = 0;
+        while (done < n) {
+            if (pptr() == epptr() && !Flush()) return done;
+            const std::streamsize room = epptr() - pptr();
+            const std::streamsize part = std::min(room, n - done);
+            memcpy(pptr(), s + done, (size_t)part);
+            pbump((int)part);
+            done += part;
+        }
+        return n;
+    }
+
+    int sync() override { return Flush() ? 0 : -1; }
+
+private:
+    bool Raw(const char* data, size_t n)
+    {
+        while (n > 0 && !error) {
+            const ssize_t w = write(fd, data, n);
+            if (w < 0) {
+                if (errno != EINTR) error = errno;
+                continue;
+            }
+            data += w;
+            n -= (size_t)w;
+            written += (uint64_t)w;
+        }
+        return !error;
+    }
+
+    int fd;
+    char buffer[1 << 16];
+};
+
+struct Output {
+    const tinygltf::Model* model;
+    uint64_t bytes;
+};
+
+int WriteGlb(int fd, void* context)
+{
+    Output& out = *static_cast<Output*>(context);
+    DescriptorStream stream(fd);
+    std::ostream os(&stream);
+    tinygltf::TinyGLTF gltf;
+    const bool ok = gltf.WriteGltfSceneToStream(out.model, os, false, true);
+    if (!stream.Flush() && !stream.error) stream.error = EIO;
+    out.bytes = stream.written;
+    if (stream.error) return stream.error;
+    return ok && os.good() ? 0 : EIO;
+}
+
+}  // namespace
+
+// [SECTION] SaveGltfAnimation
+
+bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, GltfFigures* figures, char* why,
+                       size_t whySize)
+{
+    GltfFigures none = {};
+    GltfFigures& fig = figures ? *figures : none;
+    fig = GltfFigures{};
+    if (vertexCount <= 0) {
+        SayWhy(why, whySize, "Can't save %s: no model is loaded", fileName);
+        return false;
+    }
+    const int32_t start = FrameRange.startFrame, end = FrameRange.endFrame;
+    if (end < start || start < 0 || end > MaxFrame) {
+        SayWhy(why, whySize, "Can't save %s: the frame range %d to %d holds no frame to write", fileName, start, end);
+        return false;
+    }
+    for (int32_t v = 0; v < vertexCount; v++)
+        if (!AllFinite(neutral[(size_t)v])) {
+            SayWhy(why, whySize, "Can't save %s: point %d of the neutral is not a finite number", fileName, v);
+            return false;
+        }
+    const std::vector<std::vector<uint32_t>> triangles = Triangulate();
+    size_t triangleIndices = 0;
+    for (const auto& list : triangles) triangleIndices += list.size();
+    if (triangleIndices == 0) {
+        SayWhy(why, whySize, "Can't save %s: the model has no polygon of three or more points", fileName);
+        return false;
+    }
+
+    // Index 65535 is the restart value that glTF forbids in 16-bit lists.
+    const bool shortIndices = vertexCount <= 65535;
+    const size_t indexSize = shortIndices ? 2 : 4;
+    const int indexType = shortIndices ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+    const int32_t frames = end - start + 1;
+    const size_t V = (size_t)vertexCount;
+
+    tinygltf::Model model;
+    model.asset.version = "2.0";
+    model.asset.generator = TavrinTitle;
+    model.buffers.resize(1);
+    Buffer buffer(model);
+    // Room for the most the file can hold (every pose dense), so that
+    // appending never moves what is already there.
+    buffer.data.reserve(V * sizeof(Vec3f) * (1 + LastPose) + triangleIndices * indexSize + 4 * triangles.size() +
+                        (size_t)frames * (1 + LastPose) * sizeof(float) + 4 * (2 * LastPose + 3));
+
+    // The neutral.
+    std::vector<Vec3f> scratch(V);
+    Vec3f lo = Mirrored(neutral[0]), hi = lo;
+    for (size_t v = 0; v < V; v++) {
+        scratch[v] = Mirrored(neutral[v]);
+        GrowBox(lo, hi, scratch[v]);
+    }
+    const int baseAccessor = buffer.Accessor(buffer.Append(scratch.data(), V * sizeof(Vec3f), TINYGLTF_TARGET_ARRAY_BUFFER),
+                                             TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, V);
+    SetBox(model.accessors[(size_t)baseAccessor], lo, hi);
+
+    // One material and one primitive per surface, the same points and
+    // targets for all (the targets are added to them below).
+    model.meshes.resize(1);
+    tinygltf::Mesh& mesh = model.meshes[0];
+    mesh.name = "head";
+    std::vector<uint8_t> bytes;
+    for (size_t s = 0; s < triangles.size(); s++) {
+        if (triangles[s].empty()) continue;
+        const std::vector<uint32_t>& list = triangles[s];
+        bytes.resize(list.size() * indexSize);
+        uint32_t top = 0, bottom = UINT32_MAX;
+        for (size_t i = 0; i < list.size(); i++) {
+            top = std::max(top, list[i]);
+            bottom = std::min(bottom, list[i]);
+            if (shortIndices) {
+                const uint16_t k = (uint16_t)list[i];
+                memcpy(bytes.data() + i * 2, &k, 2);
+            } else {
+                memcpy(bytes.data() + i * 4, &list[i], 4);
+            }
+        }
+        const int view = buffer.Append(bytes.data(), bytes.size(), TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+        const int accessor = buffer.Accessor(view, indexType, TINYGLTF_TYPE_SCALAR, list.size());
+        model.accessors[(size_t)accessor].minValues = {(double)bottom};
+        model.accessors[(size_t)accessor].maxValues = {(double)top};
+
+        tinygltf::Material material;
+        material.name = s < (size_t)surfaceCount ? surfaceNames[s] : "surface " + std::to_string(s);
+        material.pbrMetallicRoughness.baseColorFactor = {0.8, 0.8, 0.8, 1.0};
+        material.pbrMetallicRoughness.metallicFactor = 0.0;
+        material.pbrMetallicRoughness.roughnessFactor = 0.7;
+        model.materials.push_back(material);
+
+        tinygltf::Primitive primitive;
+        primitive.attributes["POSITION"] = baseAccessor;
+        primitive.indices = accessor;
+        primitive.material = (int)model.materials.size() - 1;
+        primitive.mode = TINYGLTF_MODE_TRIANGLES;
+        mesh.primitives.push_back(primitive);
+        fig.primitives++;
+        fig.triangles += (int32_t)(list.size() / 3);
+    }
+
+    // The poses that move the head, in pose order, each stored the smaller
+    // way: every point, or only the points it moves with their numbers (a
+    // sparse accessor, whose other points are zero).
+    const std::vector<uint8_t> animated = AnimatedPoints();
+    std::vector<int> poses;
+    tinygltf::Value::Array names;
+    // Each pose goes into the buffer as a dense target, a block at a time
+    // from a block that stays in the cache; a pose that moves few points is
+    // then packed where it lies: its moving points to the front, their
+    // numbers after them.
+    enum { BlockPoints = 2048 };
+    std::vector<Vec3f> block(BlockPoints);
+    for (int pose = 1; pose <= LastPose; pose++) {
+        const size_t at = buffer.data.size();
+        Vec3f box[2] = {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+        bool finite = true;
+        int32_t moving = 0;
+        for (int32_t first = 0; first < vertexCount; first += BlockPoints) {
+            const int32_t count = std::min<int32_t>(BlockPoints, vertexCount - first);
+            bool blockFinite = true;
+            moving += PoseTarget(PoseSlot(pose) + first, neutral.data() + first, animated.data() + first, count,
+                                 block.data(), box, &blockFinite);
+            finite &= blockFinite;
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(block.data());
+            buffer.data.insert(buffer.data.end(), b, b + (size_t)count * sizeof(Vec3f));
+        }
+        const Vec3f* target = reinterpret_cast<const Vec3f*>(buffer.data.data() + at);
+        if (!finite) {
+            int32_t v = 0;
+            while (v + 1 < vertexCount && AllFinite(target[v])) v++;
+            SayWhy(why, whySize, "Can't save %s: point %d of pose %s is not a finite number, or too far from the neutral",
+                   fileName, v, PoseLabel(pose));
+            return false;
+        }
+        if (moving == 0) {
+            buffer.data.resize(at);
+            continue;
+        }
+        int accessor;
+        if ((size_t)moving * (indexSize + sizeof(Vec3f)) >= V * sizeof(Vec3f)) {
+            accessor = buffer.Accessor(buffer.Claim(at, V * sizeof(Vec3f), TINYGLTF_TARGET_ARRAY_BUFFER),
+                                       TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, V);
+        } else {
+            Vec3f* packed = reinterpret_cast<Vec3f*>(buffer.data.data() + at);
+            bytes.resize((size_t)moving * indexSize);
+            int32_t kept = 0;
+            for (int32_t v = 0; v < vertexCount; v++) {
+                const Vec3f d = packed[v];
+                if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f) continue;
+                if (shortIndices) {
+                    const uint16_t k = (uint16_t)v;
+                    memcpy(bytes.data() + (size_t)kept * 2, &k, 2);
+                } else {
+                    memcpy(bytes.data() + (size_t)kept * 4, &v, 4);
+                }
+                packed[kept++] = d;
+            }
+            buffer.data.resize(at + (size_t)moving * sizeof(Vec3f));
+            const int valueView = buffer.Claim(at, (size_t)moving * sizeof(Vec3f), 0);
+            const int indexView = buffer.Append(bytes.data(), bytes.size(), 0);
+            accessor = buffer.Accessor(-1, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, V);
+            tinygltf::Accessor& a = model.accessors.back();
+            a.sparse.isSparse = true;
+            a.sparse.count = moving;
+            a.sparse.indices.bufferView = indexView;
+            a.sparse.indices.byteOffset = 0;
+            a.sparse.indices.componentType = indexType;
+            a.sparse.values.bufferView = valueView;
+            a.sparse.values.byteOffset = 0;
+            fig.sparseTargets++;
+        }
+        SetBox(model.accessors[(size_t)accessor], box[0], box[1]);
+        for (tinygltf::Primitive& primitive : mesh.primitives) primitive.targets.push_back({{"POSITION", accessor}});
+        poses.push_back(pose);
+        names.push_back(tinygltf::Value(std::string(PoseLabel(pose))));
+    }
+    const size_t T = poses.size();
+    if (T) {
+        mesh.weights.assign(T, 0.0);
+        tinygltf::Value::Object extras;
+        extras["targetNames"] = tinygltf::Value(names);
+        mesh.extras = tinygltf::Value(extras);
+    }
+
+    tinygltf::Node node;
+    node.name = "head";
+    node.mesh = 0;
+    model.nodes.push_back(node);
+    tinygltf::Scene scene;
+    scene.nodes = {0};
+    model.scenes.push_back(scene);
+    model.defaultScene = 0;
+
+    // The weights of every frame. With no pose that moves the head there is
+    // nothing to animate.
+    if (T) {
+        std::vector<float> times((size_t)frames), out((size_t)frames * T);
+        float weights[PoseSlotCount];
+        for (int32_t i = 0; i < frames; i++) {
+            const int32_t f = start + i;
+            times[(size_t)i] = (float)((double)f / (double)FrameRate);
+            FramePoseWeights(f, weights);
+            for (size_t t = 0; t < T; t++) {
+                // A pad sample that is not a number would make the whole file
+                // invalid; the face holds the pose there instead.
+                const float w = weights[poses[t]];
+                out[(size_t)i * T + t] = std::isfinite(w) ? w : 0.0f;
+            }
+        }
+        // The segments and channel states belong to the frame on show.
+        FramePoseWeights(FrameRange.currentFrame, weights);
+
+        const int timeAccessor = buffer.Accessor(buffer.Append(times.data(), times.size() * sizeof(float), 0),
+                                                 TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_SCALAR, times.size());
+        model.accessors[(size_t)timeAccessor].minValues = {times.front()};
+        model.accessors[(size_t)timeAccessor].maxValues = {times.back()};
+        const int weightAccessor = buffer.Accessor(buffer.Append(out.data(), out.size() * sizeof(float), 0),
+                                                   TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_SCALAR, out.size());
+
+        tinygltf::Animation animation;
+        animation.name = "talk";
+        tinygltf::AnimationSampler sampler;
+        sampler.input = timeAccessor;
+        sampler.output = weightAccessor;
+        sampler.interpolation = interpolation == GltfStep ? "STEP" : "LINEAR";
+        animation.samplers.push_back(sampler);
+        tinygltf::AnimationChannel channel;
+        channel.sampler = 0;
+        channel.target_node = 0;
+        channel.target_path = "weights";
+        animation.channels.push_back(channel);
+        model.animations.push_back(animation);
+    }
+    fig.targets = (int32_t)T;
+    fig.frames = T ? frames : 0;
+
+    Output output = {&model, 0};
+    if (const int error = WriteStreamReplacing(fileName, WriteGlb, &output)) {
+        SayWhy(why, whySize, "Can't save %s: %s", fileName, strerror(error));
+        return false;
+    }
+    fig.bytes = output.bytes;
+    SayWhy(why, whySize, "%s", "");
+    return true;
+}

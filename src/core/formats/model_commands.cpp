@@ -1,0 +1,234 @@
+#include "core/formats/model_commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/base/reasons.h"
+#include "core/base/status.h"
+#include "core/formats/lwob_reader.h"
+#include "core/formats/template_file.h"
+#include "core/formats/template_writer.h"
+#include "core/mesh/mesh_store.h"
+#include "core/mesh/view_state.h"
+
+// Surface number (1-based, as the file has it) to surface index. Number 0,
+// which LWOB writers do not produce, and numbers beyond the surface tables
+// both go to index 0, so no face ever points outside groupAnimated or
+// surfaceState.
+static int32_t SurfaceIndexOf(int32_t surfaceNumber)
+{
+    const int32_t index = (int32_t)(uint16_t)surfaceNumber - 1;
+    return index >= 0 && index < MaxGroups ? index : 0;
+}
+
+static void FitViewToDisplaySlot()
+{
+    BoundsOf(DisplaySlot(), vertexCount, &boundsMin, &boundsMax);
+    FitViewToBounds(boundsMin, boundsMax);
+}
+
+int LoadModel(const char* fileName, const char* templateFolder, char* why, size_t whySize)
+{
+    SayWhy(why, whySize, "%s", "");
+    ShowStatusNow("Loading %s", fileName);
+    LwobObject* object = templateFolder ? LwobLoadKeepingBytes(fileName) : objectLoader.Load(fileName);
+    if (!object) {
+        SayWhy(why, whySize, "Can't read %s: %s", fileName, objectLoadError);
+        return ModelNotLoaded;
+    }
+    const int32_t n = objectLoader.PointCount(object);
+    if (n <= 0) {
+        objectLoader.Release(object);
+        SayWhy(why, whySize, "Can't read %s: it has no points", fileName);
+        return ModelNotLoaded;
+    }
+    const bool newBase = n != vertexCount;
+    vertexCount = n;
+    if (newBase) {
+        surfaceCount = objectLoader.SurfaceCount(object);
+        faceCount = objectLoader.PolygonCount(object);
+        FreeMeshStore();
+        // Sized from the file itself, so no model can overflow the store.
+        AllocateMeshStore(n, faceCount, object->indexCount);
+        edgeCount = -1;
+        visibleEdgeCount = 0;
+    }
+
+    ShowStatusNow("Parsing %s ->verts", fileName);
+    std::vector<Vec3f> points(object->points, object->points + n);
+    std::fill(vertexGroup.begin(), vertexGroup.begin() + n, 0);
+    std::fill(selectionWeight.begin(), selectionWeight.begin() + n, 0.0f);
+
+    char templateFailure[ReasonSize] = "";
+    if (newBase) {
+        ShowStatusNow("Parsing %s ->faces", fileName);
+        faceIndexCount = 0;
+        for (int32_t f = 0; f < faceCount; f++) {
+            const LwobPolygon* polygon = objectLoader.PolygonAt(object, f);
+            const int32_t surface = SurfaceIndexOf(polygon->surface);
+            faceStart[f] = faceIndexCount;
+            for (int32_t k = 0; k < polygon->vertexCount; k++) {
+                const int32_t v = polygon->indices[k];
+                faceIndices[faceIndexCount++] = v;
+                vertexGroup[v] = surface;
+            }
+            faceEnd[f] = faceIndexCount;
+            faceSurface[f] = surface;
+            groupAnimated[surface] = 1;
+        }
+        memset(surfaceNames, 0, sizeof surfaceNames);
+        for (int32_t s = 0; s < std::min<int32_t>(surfaceCount, MaxSurfaceNames); s++) {
+            const LwobSurface* surface = objectLoader.SurfaceAt(object, s);
+            snprintf(surfaceNames[s], SurfaceNameSize, "%s", surface->name.c_str());
+        }
+        // The template is written from the very bytes that were parsed, so it
+        // always matches the faces and surfaces now in the store.
+        templatePath[0] = 0;
+        snprintf(modelPath, sizeof modelPath, "%s", fileName);
+        if (templateFolder &&
+            !WriteTemplateFile(templateFolder, object->fileData.get(), object->fileSize, templatePath,
+                               sizeof templatePath, templateFailure, sizeof templateFailure))
+            templatePath[0] = 0;
+    }
+    objectLoader.Release(object);
+
+    ShowStatusNow("totalverts = %d  totalfaces = %d", vertexCount, faceCount);
+    if (newBase) {
+        for (int s = 0; s < PoseSlotCount; s++)
+            std::copy(points.begin(), points.end(), PoseSlot(s));
+        std::copy(points.begin(), points.end(), neutral.begin());
+    }
+    std::copy(points.begin(), points.end(), DisplaySlot());
+    FitViewToDisplaySlot();
+    ComputeVertexNormals();
+    if (templateFailure[0])
+        SayWhy(why, whySize, "Can't keep a copy of %s to save poses from: %s", fileName, templateFailure);
+    return newBase ? ModelBaseLoaded : ModelShapeLoaded;
+}
+
+// LoadPoseFile into any slot: the first points of destination take the
+// file's points, as many as both have. Returns how many that was, or -1 when
+// the file cannot be read.
+static int32_t LoadPoseInto(const char* fileName, Vec3f* destination, int32_t* filePoints, char* why,
+                            size_t whySize)
+{
+    ShowStatusNow("Loading %s", fileName);
+    LwobObject* object = objectLoader.Load(fileName);
+    if (!object) {
+        SayWhy(why, whySize, "Can't read %s: %s", fileName, objectLoadError);
+        return -1;
+    }
+    ShowStatusNow("Parsing %s", fileName);
+    const int32_t n = std::max(0, std::min(objectLoader.PointCount(object), vertexCount));
+    if (n > 0) memcpy(destination, object->points, sizeof(Vec3f) * (size_t)n);
+    if (filePoints) *filePoints = objectLoader.PointCount(object);
+    objectLoader.Release(object);
+    return n;
+}
+
+bool LoadPoseFile(const char* fileName, int32_t* filePoints, char* why, size_t whySize)
+{
+    return LoadPoseInto(fileName, DisplaySlot(), filePoints, why, whySize) >= 0;
+}
+
+void PoseSetStem(const char* fileName, char* stem, size_t size, StemUse use)
+{
+    if (size == 0) return;
+    const char* slash = strrchr(fileName, '/');
+    const char* own = slash ? slash + 1 : fileName;
+    while (*own == '.') own++;   // ".face.0001.lwo" has the stem ".face"
+    const size_t cut = (size_t)(own - fileName) + strcspn(own, use == StemForReading ? "." : ".\n\t");
+    snprintf(stem, size, "%.*s", (int)std::min(cut, size - 1), fileName);
+}
+
+std::vector<std::string> PoseSetFileNames(const char* fileName)
+{
+    std::string stem(strlen(fileName) + 1, '\0');
+    PoseSetStem(fileName, stem.data(), stem.size(), StemForReading);
+    stem.resize(strlen(stem.c_str()));
+    std::vector<std::string> names;
+    char number[16];
+    for (int p = 1; p <= PoseSetSize; p++) {
+        snprintf(number, sizeof number, ".%04d.lwo", p);
+        names.push_back(stem + number);
+    }
+    return names;
+}
+
+int32_t LoadPoseSet(const char* fileName, PoseSetReport* report)
+{
+    if (report) *report = PoseSetReport{0, PoseSetSize, 0};
+    if (vertexCount <= 0) return 0;
+    std::string stem(strlen(fileName) + 1, '\0');
+    PoseSetStem(fileName, stem.data(), stem.size(), StemForReading);
+    stem.resize(strlen(stem.c_str()));
+    std::vector<char> name(stem.size() + 16);
+    int32_t read = 0, missing = 0, otherSize = 0;
+    for (int p = 1; p <= PoseSetSize; p++) {
+        snprintf(name.data(), name.size(), "%s.%04d.lwo", stem.c_str(), p);
+        ShowStatusNow("loading %s.", name.data());
+        // As LoadPoseFile into the display slot and StorePose(p), with one
+        // copy instead of two: the display slot would hold the pose before
+        // (the shown shape before the first) wherever the file does not reach.
+        int32_t filePoints = 0;
+        const int32_t n = LoadPoseInto(name.data(), PoseSlot(p), &filePoints, nullptr, 0);
+        if (n >= 0) {
+            read++;
+            if (filePoints != vertexCount) otherSize++;
+        } else {
+            missing++;
+        }
+        const Vec3f* before = p == 1 ? DisplaySlot() : PoseSlot(p - 1);
+        const int32_t from = std::max(n, 0);
+        if (from < vertexCount)
+            memcpy(PoseSlot(p) + from, before + from, sizeof(Vec3f) * (size_t)(vertexCount - from));
+    }
+    PosesChanged(AllPoses);
+    char note[120] = "";
+    if (missing > 0)
+        snprintf(note, sizeof note, "  %d of %d pose files missing", missing, (int)PoseSetSize);
+    if (otherSize > 0)
+        snprintf(note + strlen(note), sizeof note - strlen(note), "  %d with another point count", otherSize);
+    ShowStatusNow("totalverts - %d%s", vertexCount, note);
+    memcpy(DisplaySlot(), neutral.data(), sizeof(Vec3f) * (size_t)vertexCount);
+    if (report) *report = PoseSetReport{read, missing, otherSize};
+    return read;
+}
+
+int32_t SavePoseSet(const char* fileName, char* why, size_t whySize)
+{
+    SayWhy(why, whySize, "%s", "");
+    LwobTemplate lwobTemplate;
+    char failure[ReasonSize] = "";
+    if (!templatePath[0]) {
+        SayWhy(why, whySize, "No model loaded: no poses saved");
+        return 0;
+    }
+    if (!ReadLwobTemplate(templatePath, lwobTemplate, failure, sizeof failure)) {
+        SayWhy(why, whySize, "No poses saved: %s", failure);
+        return 0;
+    }
+    std::string stem(strlen(fileName) + 1, '\0');
+    PoseSetStem(fileName, stem.data(), stem.size());
+    stem.resize(strlen(stem.c_str()));
+    std::vector<char> name(stem.size() + 16);
+    int32_t written = 0;
+    for (int p = 1; p <= PoseSetSize; p++) {
+        snprintf(name.data(), name.size(), "%s.%04d.lwo", stem.c_str(), p);
+        ShowStatusNow("saving %s. totalverts=%d", name.data(), vertexCount);
+        FetchPose(p);
+        char reason[ReasonSize];
+        if (WriteLwobWithPoints(lwobTemplate, name.data(), vertexCount, DisplaySlot(), reason, sizeof reason) ==
+                vertexCount &&
+            vertexCount > 0)
+            written++;
+        else if (!failure[0])
+            memcpy(failure, reason, sizeof failure);
+    }
+    if (written < PoseSetSize)
+        SayWhy(why, whySize, "%d of %d pose files not saved: %s", PoseSetSize - written, (int)PoseSetSize, failure);
+    return written;
+}

@@ -1,0 +1,111 @@
+// The mesh store: the one model the program works on. Global arrays and
+// counts that every subsystem reads and writes directly on the program thread.
+//
+// The arrays are sized by AllocateMeshStore and live until the next
+// FreeMeshStore; loading a model with a different point count replaces them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/base/vec3f.h"
+
+enum {
+    PoseSlotCount = 52,   // 0 display, 1..50 poses, 51 rest
+    DisplaySlotIndex = 0,
+    RestPoseIndex = 51,
+    MaxSurfaceNames = 100,
+    SurfaceNameSize = 255,
+    MaxGroups = 256,      // size of groupAnimated and surfaceState
+    MaxFaceVertices = 256,
+};
+
+enum SurfaceState : int32_t {
+    SurfaceEditable = 0,
+    SurfaceLocked = 1,
+    SurfaceHidden = 2,
+};
+
+// Counts. vertexCount and faceCount are 0 until a model is loaded; edgeCount
+// is -1 until the edge list is first built.
+extern int32_t vertexCount;
+extern int32_t faceCount;
+extern int32_t surfaceCount;
+extern int32_t faceIndexCount;
+extern int32_t edgeCount;
+extern int32_t visibleEdgeCount;
+
+// Capacities of the arrays below, set by AllocateMeshStore.
+extern int32_t vertexCapacity;
+extern int32_t faceCapacity;
+extern int32_t faceIndexCapacity;
+extern int32_t edgeCapacity;
+
+// Per-vertex arrays (vertexCapacity entries).
+extern std::vector<Vec3f> neutral;
+extern std::vector<Vec3f> vertexNormals;
+extern std::vector<Vec3f> undoCopy;
+extern std::vector<Vec3f> thumbnailSave;
+extern std::vector<Vec3f> editStart;
+extern std::vector<Vec3f> editSmoothed;
+extern std::vector<float> selectionWeight;
+extern std::vector<int32_t> vertexGroup;
+extern std::vector<int32_t> vertexDrawn;
+
+// 52 slots of vertexCapacity points each; slot s starts at s * vertexCount
+// (the slots are packed by the current vertexCount, not the capacity).
+extern std::vector<Vec3f> poseBank;
+
+// Faces of the base model in file order: face f uses
+// faceIndices[faceStart[f]] .. faceIndices[faceEnd[f] - 1].
+extern std::vector<int32_t> faceStart;
+extern std::vector<int32_t> faceEnd;
+extern std::vector<int32_t> faceSurface;
+extern std::vector<int32_t> faceIndices;
+
+// Unique undirected edges in order of first appearance.
+extern std::vector<int32_t> edgeLow;
+extern std::vector<int32_t> edgeHigh;
+extern std::vector<int32_t> edgeFace;
+
+extern char surfaceNames[MaxSurfaceNames][SurfaceNameSize];
+extern int32_t surfaceState[MaxGroups];
+extern int32_t groupAnimated[MaxGroups];
+
+extern int32_t visibleOnlyEval;
+extern char templatePath[256];
+extern char modelPath[4096];   // the base model's own file, which no write may replace
+extern char posePath[256];
+
+// Slot s of the pose bank as a flat run of vertexCount points.
+inline Vec3f* PoseSlot(int s) { return poseBank.data() + (size_t)s * (size_t)vertexCount; }
+inline Vec3f* DisplaySlot() { return poseBank.data(); }
+
+// Allocates every array for V vertices and F faces (1.5 x F face slots, 35
+// indices and 18 edges per slot). minFaceIndices raises the index and edge
+// room to what a particular model needs, so no model can overflow the store.
+// Zeroes vertexDrawn, vertexGroup and the face arrays; leaves the counts.
+void AllocateMeshStore(int32_t V, int32_t F, int32_t minFaceIndices = 0);
+void FreeMeshStore();
+// Counts the allocations: faces are only ever written into a freshly
+// allocated store, so what was derived from the faces (the edit tools' lists
+// of the faces around each vertex) is current while this number stays.
+extern uint32_t faceListVersion;
+
+void StorePose(int p);   // slot p = display slot, 1 <= p <= 51 (calls PosesChanged(p))
+void FetchPose(int p);   // display slot = slot p, 1 <= p <= 51
+// Versions of the pose-bank slots. Frame evaluation keeps, per slot, where the
+// slot differs from the neutral and trusts it while the slot's version stays
+// the same. So every writer of a slot 1..51 or of the neutral calls
+// PosesChanged once it has written: with the slot number, or with AllPoses
+// for the neutral or for many slots. AllocateMeshStore (whose callers fill
+// the slots before anything is evaluated) and StorePose call it themselves.
+enum { AllPoses = -1 };
+extern uint32_t poseVersion[PoseSlotCount];
+void PosesChanged(int slot);
+
+void ComputeVertexNormals();
+void BuildEdgeList();    // also shows "made %d line segments" and recounts
+void CountVisibleEdges();
+void AssignVertexGroups();

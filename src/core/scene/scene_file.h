@@ -1,0 +1,61 @@
+// The scene file: a whole animation as text. Both phoneme tracks frame by
+// frame, the samples and links of every enabled performance channel, the
+// group names, the frame range and the frame rate; the model template and
+// pose-set names for reference only (they are not read back).
+//
+// Lines are written with CR LF ends and "%f" floats; the reader takes LF,
+// CR LF or CR alone, replaces both tracks and merges everything else it finds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/anim/channels.h"
+#include "core/anim/phoneme_tracks.h"
+
+// A scene as a value: what the file holds, apart from the running program.
+// It is large (about 700 KB): keep it on the heap.
+struct Scene {
+    int32_t tracks[2][TrackFrameCount];               // as PhonemeTrack
+    PerformanceChannel channels[ChannelCount];        // as PerformanceChannels
+    char groupNames[ChannelCount][GroupNameSize];     // as GroupNames
+    int32_t startFrame, endFrame;
+    float frameRate;                                  // 24, 25 or 30
+    int32_t lastFrame;      // writing: frames 1..lastFrame are stored (FrameLimit)
+    int32_t soundFrames;    // reading: 0 without a sound, else the end frame is kept within it
+    char modelName[256];    // stored for reference, never read back
+    char targetName[256];
+};
+
+// The running program's animation as a scene: tracks, channels, names, range,
+// rate, FrameLimit as the last frame, the sound's frames, templatePath and posePath.
+void SceneFromProgram(Scene& scene);
+// What PUT "Scene" writes: first, with no sound loaded, FrameLimit becomes
+// the end frame (later sound playback and writes keep to it); then the
+// program's animation as SceneFromProgram gives it.
+void SceneForWriting(Scene& scene);
+// Makes the scene the running program's: tracks, channels, names, range and
+// rate (with the SPEED check states). Neither rebuilds the key lists nor
+// evaluates a frame.
+void SceneIntoProgram(const Scene& scene);
+
+// The text of the scene as the writer stores it.
+std::string FormatScene(const Scene& scene);
+
+// Reads scene text into scene: both tracks are cleared (frames 0..9999) and
+// set from the text; channels, names, range and rate named by the text are
+// replaced, everything else stays. Lines that break a limit are skipped.
+// Returns the number of scene records read (a text with none is no scene).
+int32_t ReadSceneText(const char* text, size_t size, Scene& scene);
+
+// Writes the scene to fileName. The text goes to a temporary file beside it
+// that is renamed into place, so an existing scene is never truncated before
+// the new one is complete. Returns 0 on success, else an errno (the file is
+// then unchanged).
+int WriteScene(const char* fileName, const Scene& scene);
+
+// Reads the file fileName into scene as ReadSceneText does. Returns false,
+// with the reason in why, when the file cannot be read or holds no scene
+// record ("no scene in it"); the scene is then unchanged.
+bool ReadScene(const char* fileName, Scene& scene, char* why, size_t whySize);

@@ -1,0 +1,63 @@
+// Transport and timing: the rules that move the current frame and keep the
+// frame range, the frame rate and its SPEED check states, and the transport
+// operations of the keyboard map and the button panel.
+//
+// The rules compute without a window (transport.cpp); the operations that
+// set the frame timer and draw are the window's (transport_window.cpp). The
+// transport lamps are InputTable slots (InputPlayBackward, InputStop,
+// InputPlayForward) and live with the input table, not here.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/frames.h"
+
+// trunc(1000 * (1 / FrameRate)): 33 ms at 30, 40 at 25, 41 at 24.
+int32_t TimerIntervalMs();
+
+// The SPEED commands, called after the menu has toggled the clicked item's
+// check state: converts endFrame from each checked rate to the new one,
+// leaves only the new rate checked, and keeps endFrame within 9999, within
+// the sound, and not below 2 nor below startFrame. Pure state change: the
+// caller redraws the button panel.
+void SetSpeed(float rate);
+
+// ---- Rules (no window)
+
+// Lights one transport lamp (InputPlayForward, InputPlayBackward or
+// InputStop), darkens the other two, and clears the record and test states.
+void SetTransportLamps(int lamp);
+// A frame 0 is shown as frame 1.
+inline int32_t ShownFrame(int32_t frame) { return frame == 0 ? 1 : frame; }
+// The arrow keys: one frame on, above endFrame back to startFrame; one frame
+// back, below startFrame round to endFrame.
+int32_t FrameAfter(int32_t frame);
+int32_t FrameBefore(int32_t frame);
+// Backward playback: step frames back, below startFrame to endFrame - 1.
+int32_t FrameBackward(int32_t frame, int32_t step);
+// The forward step of both forward modes. Without a sound: one frame on,
+// frames startFrame .. endFrame - 1 in a loop. With one: the frame of the
+// sound's position, dropping the frames a slow tick missed; at endFrame - 1
+// back to startFrame with the sound started again there.
+void AdvanceForward();
+
+// The number boxes: a typed value (leading zeros allowed) becomes the end or
+// start frame within the range rules, and the current frame.
+void SetTypedEndFrame(int32_t value);
+void SetTypedStartFrame(int32_t value);
+// The scrub: the frame under the mouse x (OverlayUnits) of the bottom strip,
+// x 15 for startFrame to x 1275 for endFrame.
+int32_t ScrubFrameAt(int32_t mouseX);
+
+// ---- Operations (window)
+
+void StartPlayForward();     // D
+void StartPlayBackward();    // A
+void StopPlayback();         // S
+void StepForward();          // Right arrow, ModeIdle
+void StepBackward();         // Left arrow, ModeIdle
+// The last step of the mode tick: one frame of whichever playing mode is set
+// while its lamp is lit.
+void PlaybackStep();
+// Lays out the button panel and draws it into both buffers.
+void RedrawButtonPanelBothBuffers();

@@ -1,0 +1,240 @@
+// Every file dialog's answer goes through here: the answers queued by tests,
+// the desktop's dialog, or the prompt drawn in the window; then the default
+// extension and the must-exist rule, which no dialog enforces for us.
+#include "window/draw/file_dialog.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "core/base/status.h"
+#include "window/draw/boxes.h"
+#include "window/draw/buffers.h"
+#include "window/draw/primitives.h"
+#include "window/platform/platform.h"
+
+static std::deque<std::string> queuedAnswers;
+static char refusal[600];
+
+const char* FileDialogRefusal() { return refusal; }
+
+static void Refuse(const char* format, const char* name)
+{
+    snprintf(refusal, sizeof refusal, format, name);
+    ShowStatusNow("%s", refusal);
+}
+static std::string dialogFolder;
+
+void QueueDialogAnswer(const char* path) { queuedAnswers.push_back(path ? path : ""); }
+void ClearDialogAnswers() { queuedAnswers.clear(); }
+int QueuedDialogAnswers() { return (int)queuedAnswers.size(); }
+
+void SetDialogFolder(const char* folder) { dialogFolder = folder ? folder : ""; }
+
+static std::string StartFolder()
+{
+    if (!dialogFolder.empty())
+        return dialogFolder;
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd))
+        return cwd;
+    return ".";
+}
+
+void AppendDefaultExtension(char* name, size_t size, const char* ext)
+{
+    if (!ext || !*ext || !*name)
+        return;
+    const char* base = strrchr(name, '/');
+    base = base ? base + 1 : name;
+    // A name ending in "/" is a folder, not a file to give an extension.
+    if (!*base || strchr(base, '.'))
+        return;
+    const size_t len = strlen(name);
+    snprintf(name + len, size - len, ".%s", ext);
+}
+
+static bool FileExists(const char* name)
+{
+    struct stat st;
+    return stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+static void RememberFolder(const char* name)
+{
+    const char* slash = strrchr(name, '/');
+    if (slash)
+        dialogFolder.assign(name, slash - name + 1);
+}
+
+// ---------------------------------------------------------------------------
+// The prompt drawn in the window, over the top of the 3D view (whose next draw
+// clears it). It goes into the front buffer only.
+
+enum { PromptX0 = 105, PromptX1 = 742, PromptY0 = 820, PromptY1 = 947, PromptVisibleChars = 52 };
+
+static void DrawPrompt(const FileDialogRequest& request, const std::string& text, const std::string& note)
+{
+    DrawToFront();
+    ResetOverlay();
+    DrawRaisedBox(Vec3f{PromptX0, PromptY0, 0}, Vec3f{PromptX1, PromptY1, 0});
+    DrawSunkenLitBox(Vec3f{PromptX0 + 8, PromptY0 + 50, 0}, Vec3f{PromptX1 - 8, PromptY0 + 80, 0});
+    SetColour(30, 90, 155);
+    SetTextPosition(PromptX0 + 10, PromptY1 - 27);
+    DrawText(request.title);
+    SetColour(50, 50, 55);
+    // Long paths show their end, where the file name is typed.
+    std::string shown = text;
+    if (shown.size() > PromptVisibleChars)
+        shown = "..." + shown.substr(shown.size() - (PromptVisibleChars - 3));
+    shown += "_";
+    SetTextPosition(PromptX0 + 12, PromptY0 + 60);
+    DrawText(shown.c_str());
+    std::string hint = note.empty() ? std::string(request.filterText) + "    Enter accepts, Esc cancels" : note;
+    if (!note.empty())
+        SetColour(160, 30, 30);
+    SetTextPosition(PromptX0 + 10, PromptY0 + 18);
+    DrawText(hint.c_str());
+    DrawToBack();
+    PlatformPresent();
+}
+
+// Returns true with the accepted text, false when cancelled.
+static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen)
+{
+    std::string text = StartFolder();
+    if (!text.empty() && text.back() != '/')
+        text += "/";
+    std::string note;
+    PlatformStartTextInput();
+    bool quitRequested = false, accepted = false, done = false;
+    int resizedWidth = 0, resizedHeight = 0;
+    DrawPrompt(request, text, note);
+    while (!done) {
+        PlatformEvent e;
+        if (!PlatformPollEvent(&e)) {
+            PlatformDelay(10);
+            continue;
+        }
+        bool changed = false;
+        switch (e.kind) {
+        case EventKeyDown: {
+            const int code = e.code & ~0x4000;   // a held Backspace repeats
+            if (code == 0x1C || code == 0x11C) {          // Enter, keypad Enter
+                std::string name = text;
+                char buffer[4096];
+                snprintf(buffer, sizeof buffer, "%s", name.c_str());
+                AppendDefaultExtension(buffer, sizeof buffer, request.defaultExtension);
+                const size_t len = strlen(buffer);
+                if (text.empty() || text.back() == '/')
+                    note = "Type a file name.";
+                else if (request.mustExist && !FileExists(buffer))
+                    note = std::string("Can't open ") + buffer + ": No such file or directory";
+                else if (len == 0 || len >= 500)
+                    note = "The name is too long.";
+                else {
+                    *chosen = text;
+                    accepted = done = true;
+                }
+                changed = true;
+            } else if (code == 0x01) {                  // Esc
+                done = true;
+            } else if (code == 0x0E) {                  // Backspace: one UTF-8 character
+                while (!text.empty() && (text.back() & 0xC0) == 0x80) text.pop_back();
+                if (!text.empty()) text.pop_back();
+                note.clear();
+                changed = true;
+            }
+            break;
+        }
+        case EventText:
+            text += e.text;
+            note.clear();
+            changed = true;
+            break;
+        case EventExpose:
+            changed = true;
+            break;
+        case EventResize:
+            // The window rebuilds its picture for the new size once the
+            // prompt is gone; until then the prompt is shown stretched.
+            resizedWidth = e.x;
+            resizedHeight = e.y;
+            break;
+        case EventQuit:
+            quitRequested = true;
+            done = true;
+            break;
+        default:
+            break;
+        }
+        if (changed && !done)
+            DrawPrompt(request, text, note);
+    }
+    PlatformStopTextInput();
+    // Take the prompt off the screen: the back buffer holds the picture
+    // without it.
+    SwapFrame();
+    if (resizedWidth > 0 && resizedHeight > 0)
+        PlatformPushResize(resizedWidth, resizedHeight);
+    if (quitRequested)
+        PlatformPushQuit();
+    return accepted;
+}
+
+// ---------------------------------------------------------------------------
+
+bool RunFileDialog(const FileDialogRequest& request, char* name, size_t size)
+{
+    name[0] = 0;
+    refusal[0] = 0;
+    std::string chosen;
+    if (!queuedAnswers.empty()) {
+        chosen = queuedAnswers.front();
+        queuedAnswers.pop_front();
+    } else {
+        const char* kind = FileDialogKind();
+        int result = -1;
+        if (strcmp(kind, "prompt")) {
+            // The desktop dialog enforces neither the extension nor that the
+            // file exists: ask again, as a dialog that refuses would.
+            for (;;) {
+                chosen.clear();
+                result = RunDesktopDialog(kind, request, StartFolder().c_str(), &chosen);
+                if (result != 1 || !request.mustExist)
+                    break;
+                char buffer[4096];
+                snprintf(buffer, sizeof buffer, "%s", chosen.c_str());
+                AppendDefaultExtension(buffer, sizeof buffer, request.defaultExtension);
+                if (FileExists(buffer))
+                    break;
+                ShowStatusNow("Can't open %s: No such file or directory", buffer);
+            }
+            PlatformRaiseWindow();
+        }
+        if (result == -1) {
+            chosen.clear();
+            if (!PromptInWindow(request, &chosen))
+                chosen.clear();
+        }
+    }
+    if (chosen.empty())
+        return false;
+    if (chosen.size() >= size) {
+        Refuse("The file name is too long: %.80s...", chosen.c_str());
+        return false;
+    }
+    snprintf(name, size, "%s", chosen.c_str());
+    AppendDefaultExtension(name, size, request.defaultExtension);
+    if (request.mustExist && !FileExists(name)) {
+        Refuse("Can't open %s: No such file or directory", name);
+        name[0] = 0;
+        return false;
+    }
+    RememberFolder(name);
+    return true;
+}

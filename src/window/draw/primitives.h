@@ -1,0 +1,67 @@
+// Immediate-mode drawing over OpenGL in the fixed 2D space of the interface
+// (OverlayUnits: x 0..1296 left to right, y 0..1020 bottom to top, stretched
+// over the client area whatever its size), and bitmap text.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/screen.h"
+#include "core/base/vec3f.h"
+
+// Drawing state (one instance, program lifetime).
+struct DrawState {
+    float colour[3];      // last SetColour, each byte / 255
+    int32_t pointX, pointY; // start of the next LineTo, OverlayUnits
+    int32_t textX, textY; // where the next DrawText starts, OverlayUnits
+    uint32_t glyphBase;   // first of 255 glyph display lists (codes 0..254)
+    int32_t glyphsBuilt;  // the glyph lists are built on the first DrawText
+};
+extern DrawState drawState;
+
+// Conversions with the current client size (truncated toward zero).
+int OverlayToPixelX(double x);
+int OverlayToPixelY(double y);
+int PixelToOverlayX(double px);
+int PixelToOverlayY(double py);
+
+// Colour and buffers.
+void SetColour(int r, int g, int b);   // also the clear colour
+void ClearColourBuffer();
+void ClearDepthBuffer();
+void SwapFrame();                      // exchanges front and back buffer
+
+// State switches.
+void SetDepthTest(int on);
+void SetDither(int on);
+void SetShading(int mode);             // 0 flat, 1 smooth
+void LightingOn();                     // lights 0 and 1, colour material, list 2
+void LightingOff();
+
+// Coordinate set-up.
+void ResetOverlay();
+void SetOverlayProjection(int l, int r, int b, int t);   // pixels
+void SetViewRegion(int x0, int x1, int y0, int y1);      // OverlayUnits, both x first
+void SetViewRegionPixels(int x0, int x1, int y0, int y1); // pixels, same order
+void SetScissorRegion(int x0, int x1, int y0, int y1);   // OverlayUnits
+void SetOrthoProjection(double l, double r, double b, double t, double nearZ, double farZ);
+void ModelviewMode(int selector);      // 0: model-view matrix current
+void Rotate(double angle, char axis);  // degrees about 'x', 'y' or 'z'
+void ReadModelview(float m[4][4]);     // m[k / 4][k % 4] = element k
+
+// Geometry.
+void MoveTo(int x, int y);
+void LineTo(int x, int y);
+void BeginLineStrip();
+void EndLineStrip();
+void BeginPolygon();
+void EndPolygon();
+void Vertex2i(const int32_t p[2]);
+void Vertex2i(int x, int y);
+void Vertex3f(const Vec3f& p);
+void Normal3f(const Vec3f& n);
+void FillRect(int x0, int y0, int x1, int y1);   // corner, then corner
+void DrawCircle(int cx, int cy, int r);         // translates the model-view matrix
+
+// Text.
+void SetTextPosition(int x, int y);
+void DrawText(const char* s);          // at the text position + 2 in x

@@ -1,0 +1,388 @@
+// The GET and PUT file commands: dialog, then the loading or writing done by
+// the formats and scene code, then the redraws and view steps around it.
+#include "window/shell/commands.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/anim/phoneme_tracks.h"
+#include "core/base/file_io.h"
+#include "core/base/frames.h"
+#include "core/base/reasons.h"
+#include "core/base/status.h"
+#include "window/draw/file_dialog.h"
+#include "window/draw/primitives.h"
+#include "core/formats/breakdown.h"
+#include "core/formats/demo_files.h"
+#include "core/formats/gltf_export.h"
+#include "core/formats/model_commands.h"
+#include "core/formats/sequence_export.h"
+#include "core/formats/template_file.h"
+#include "core/mesh/mesh_store.h"
+#include "window/view/view.h"
+#include "window/steps/sound_track.h"
+#include "core/scene/scene_file.h"
+#include "window/shell/startup.h"
+#include "window/shell/window.h"
+#include "core/sculpt/edit_history.h"
+
+enum { DialogNameSize = 500 };
+
+
+static const FileDialogRequest openModelDialog = {
+    "Open Model File", "Lightwave LWO files *.lwo", "*.lwo", "lwo", 1, 0};
+static const FileDialogRequest openPosesDialog = {
+    "Open Pose Files", "Lightwave LWO files *.lwo", "*.lwo", "lwo", 1, 0};
+static const FileDialogRequest savePosesDialog = {
+    "Save Pose Model Files (0001-0050)", "Lightwave OBJ files *.lwo", "*.lwo", "lwo", 0, 1};
+static const FileDialogRequest saveSingleDialog = {
+    "Save Single Model", "Lightwave LWO files *.lwo", "*.lwo", "lwo", 0, 1};
+static const FileDialogRequest saveSequenceDialog = {
+    "Save Model Seq", "Lightwave LWO files *.lwo", "*.lwo", "lwo", 0, 1};
+static const FileDialogRequest saveGltfDialog = {
+    "Save glTF Animation", "glTF binary files *.glb", "*.glb", "glb", 0, 1};
+static const FileDialogRequest openSceneDialog = {
+    "Open Scene File", "Tavrin Animation files *.scene", "*.scene", "scene", 1, 0};
+static const FileDialogRequest openBreakdownDialog = {
+    "Open Breakdown File", "Lip-sync breakdowns *.tsv *.json *.dat *.txt", "*.tsv *.json *.dat *.txt", "", 1, 0};
+static const FileDialogRequest saveSceneDialog = {
+    "Save Scene Files", "Tavrin Scene Files *.scene", "*.scene", "scene", 0, 1};
+
+// A file that was named but refused by the dialog keeps its reason on the
+// status line over the messages of the redraw and the edge list.
+static void ShowRefusal()
+{
+    if (FileDialogRefusal()[0])
+        ShowStatusNow("%s", FileDialogRefusal());
+}
+
+static const char* OwnName(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// GET "Model" after its dialog: the model (when one was chosen), the edge
+// list in any case, and the undo copy. Returns true when a new base model
+// was loaded, whose thumbnails must be rendered again. A reason to complain
+// stays on the status line over the edge count.
+static bool GetModelChosen(const char* name)
+{
+    const bool chosen = name && name[0];
+    char why[ReasonSize] = "";
+    int result = ModelNotLoaded;
+    if (chosen) {
+        const std::string folder = DefaultTemplateFolder();
+        result = LoadModel(name, folder.empty() ? nullptr : folder.c_str(), why, sizeof why);
+        if (folder.empty() && result != ModelNotLoaded)
+            snprintf(why, sizeof why, "Can't keep a copy of %s to save poses from: no home folder", name);
+    }
+    BuildEdgeList();
+    if (why[0]) ShowStatusNow("%s", why);
+    if (vertexCount > 0) memcpy(undoCopy.data(), DisplaySlot(), sizeof(Vec3f) * (size_t)vertexCount);
+    // Undo never reaches back into another model.
+    if (result != ModelNotLoaded) ClearEditHistory();
+    return result == ModelBaseLoaded;
+}
+
+static bool GetPosesChosen(const char* name)
+{
+    if (!name || !name[0]) return false;
+    snprintf(posePath, sizeof posePath, "%.255s", name);
+    if (vertexCount == 0) {
+        ShowStatusNow("No model loaded: load a model before its poses");
+        return false;
+    }
+    LoadPoseSet(name);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// GET
+
+void GetModelCommand()
+{
+    char name[DialogNameSize];
+    RunFileDialog(openModelDialog, name, sizeof name);
+    // Also without a file: the edge list is rebuilt and the window repainted.
+    if (GetModelChosen(name)) {
+        ThumbnailsStale = 1;
+        // Said last, so the load's own messages do not hide it; a reason
+        // why something failed matters more and stays.
+        const int rows = SurfacePanelRows();
+        if (surfaceCount > rows && strncmp(statusText, "Can't", 5) != 0)
+            ShowStatusNow("This model has %d surfaces; the surface panel has room for the first %d", surfaceCount,
+                          rows);
+    }
+    FullRedraw();
+    ShowRefusal();
+    getModelState = 0;
+}
+
+void GetPosesCommand()
+{
+    char name[DialogNameSize];
+    RunFileDialog(openPosesDialog, name, sizeof name);
+    if (GetPosesChosen(name))
+        ThumbnailsStale = 1;
+    FullRedraw();
+    ShowRefusal();
+    getPosesState = 0;
+}
+
+void GetSceneCommand()
+{
+    char name[DialogNameSize];
+    char report[2 * ReasonSize] = "";
+    if (RunFileDialog(openSceneDialog, name, sizeof name)) {
+        std::unique_ptr<Scene> scene(new Scene);
+        SceneFromProgram(*scene);
+        char why[ReasonSize];
+        if (ReadScene(name, *scene, why, sizeof why)) {
+            SceneIntoProgram(*scene);
+            snprintf(report, sizeof report, "Read %s: frames %d to %d at %g frames/s", OwnName(name),
+                     FrameRange.startFrame, FrameRange.endFrame, (double)FrameRate);
+        } else {
+            snprintf(report, sizeof report, "Can't read %s: %s", OwnName(name), why);
+        }
+    }
+    menuSharedState = 0;
+    FullRedraw();
+    ShowRefusal();
+    if (report[0]) ShowStatusNow("%s", report);
+}
+
+void GetBreakdownCommand()
+{
+    char name[DialogNameSize];
+    char report[2 * ReasonSize] = "";
+    if (RunFileDialog(openBreakdownDialog, name, sizeof name)) {
+        // The user's mouth-shape file is read for every import, so an edit
+        // to it counts without a restart.
+        std::unique_ptr<MouthShapeMap> map(new MouthShapeMap);
+        Breakdown keys;
+        char why[ReasonSize];
+        if (!LoadUserMouthShapes(*map, why, sizeof why) ||
+            !ImportBreakdown(name, OwnName(name), ActiveTrack, map.get(), keys, why, sizeof why))
+            snprintf(report, sizeof report, "%s", why);
+        else {
+            const int n = snprintf(report, sizeof report, "%zu keys from %s on track %d", keys.keys.size(),
+                                   OwnName(name), (int)ActiveTrack);
+            // A range that ends before the last key would neither play the
+            // end of the line nor save it in the scene: it grows to the key,
+            // as far as the sound reaches.
+            int32_t last = keys.keys.empty() ? 0 : keys.keys.back().frame;
+            if (last > MaxFrame) last = MaxFrame;
+            if (SoundLoaded && last > SoundFrameCount) last = SoundFrameCount;
+            if (last > FrameRange.endFrame) {
+                FrameRange.endFrame = last;
+                if (n > 0 && (size_t)n < sizeof report)
+                    snprintf(report + n, sizeof report - (size_t)n, "; the range now ends at frame %d", last);
+            }
+        }
+    }
+    menuSharedState = 0;
+    FullRedraw();
+    ShowRefusal();
+    if (report[0]) ShowStatusNow("%s", report);
+}
+
+// ---------------------------------------------------------------------------
+// PUT
+
+// Whether writing outputs would replace the loaded model or a file of the
+// loaded pose set; says so on the status line ("Can't save over ...").
+static bool WouldReplaceInputs(const std::vector<std::string>& outputs)
+{
+    std::vector<std::string> inputs;
+    if (modelPath[0]) inputs.push_back(modelPath);
+    if (posePath[0]) {
+        const std::vector<std::string> poseFiles = PoseSetFileNames(posePath);
+        inputs.insert(inputs.end(), poseFiles.begin(), poseFiles.end());
+    }
+    size_t output = 0, input = 0;
+    if (!FindSameFile(outputs, inputs, &output, &input)) return false;
+    ShowStatusNow("Can't save over %s: it is the loaded %s %s", OwnName(outputs[output].c_str()),
+                  input == 0 && modelPath[0] ? "model" : "pose file", inputs[input].c_str());
+    return true;
+}
+
+void PutPosesCommand()
+{
+    char name[DialogNameSize];
+    char why[ReasonSize] = "";
+    bool refused = false;
+    if (RunFileDialog(savePosesDialog, name, sizeof name)) {
+        refused = WouldReplaceInputs(PoseSetFileNames(name));
+        if (!refused) SavePoseSet(name, why, sizeof why);
+    }
+    if (refused) {
+        char kept[StatusTextSize];
+        memcpy(kept, statusText, sizeof kept);
+        FullRedraw();
+        ShowStatusNow("%s", kept);
+        putPosesState = 0;
+        return;
+    }
+    FullRedraw();
+    if (why[0]) ShowStatusNow("%s", why);
+    putPosesState = 0;
+}
+
+void PutSceneCommand()
+{
+    char name[DialogNameSize];
+    if (RunFileDialog(saveSceneDialog, name, sizeof name)) {
+        ShowStatusNow("saving %s.", name);
+        std::unique_ptr<Scene> scene(new Scene);
+        SceneForWriting(*scene);
+        if (const int error = WriteScene(name, *scene))
+            ShowStatusNow("Can't write %s: %s", OwnName(name), strerror(error));
+    }
+    menuSharedState = 0;
+}
+
+// Each frame of a sequence export is shown as a wireframe of the vertices
+// the view draws, while the file is written.
+static void ShowExportedFrame()
+{
+    visibleOnlyEval = 1;
+    solidView = 0;
+    SetupView();
+    DrawView();
+}
+
+// After an export the view shows the head filled, in both buffers, whatever
+// the user's drawing style.
+static void ShowExportFinished()
+{
+    for (int i = 0; i < 2; i++) {
+        visibleOnlyEval = 0;
+        solidView = 1;
+        SetupView();
+        DrawView();
+    }
+}
+
+void PutSingleModelCommand()
+{
+    char name[DialogNameSize];
+    const bool chosen = RunFileDialog(saveSingleDialog, name, sizeof name);
+    FullRedraw();
+    if (chosen) {
+        char why[ReasonSize];
+        const int32_t written = SaveSingleModel(name, why, sizeof why);
+        ShowExportedFrame();
+        ShowExportFinished();
+        if (!written) ShowStatusNow("%s", why);
+    }
+    menuSharedState = 0;
+}
+
+void PutModelSequenceCommand()
+{
+    char name[DialogNameSize];
+    const bool chosen = RunFileDialog(saveSequenceDialog, name, sizeof name);
+    FullRedraw();
+    RebuildKeyLists();
+    if (chosen) {
+        std::vector<std::string> outputs;
+        char frameName[4200];
+        for (int32_t f = FrameRange.startFrame; f <= FrameRange.endFrame; f++)
+            if (SequenceFrameName(name, f, frameName, sizeof frameName)) outputs.push_back(frameName);
+        if (!WouldReplaceInputs(outputs)) {
+            char why[ReasonSize];
+            SaveModelSequence(name, ShowExportedFrame, why, sizeof why);
+            ShowExportFinished();
+            if (why[0]) ShowStatusNow("%s", why);
+        }
+    }
+    putSequenceState = 0;
+}
+
+// The animation of the range as one glTF file, the weights blended between
+// frames as most viewers expect.
+void PutGltfCommand()
+{
+    char name[DialogNameSize];
+    const bool chosen = RunFileDialog(saveGltfDialog, name, sizeof name);
+    FullRedraw();
+    ShowRefusal();
+    RebuildKeyLists();
+    if (chosen && !WouldReplaceInputs({name})) {
+        ShowStatusNow("saving %s.", name);
+        char why[ReasonSize];
+        GltfFigures figures;
+        if (!SaveGltfAnimation(name, GltfLinear, &figures, why, sizeof why))
+            ShowStatusNow("%s", why);
+        else if (figures.targets == 0)
+            ShowStatusNow("wrote %s: no pose moves the head, so it holds no animation", OwnName(name));
+        else
+            ShowStatusNow("wrote %s: %d morph targets, frames %d to %d, %.1f MB", OwnName(name), figures.targets,
+                          FrameRange.startFrame, FrameRange.endFrame, (double)figures.bytes / (1024.0 * 1024.0));
+    }
+    menuSharedState = 0;
+}
+
+// ---------------------------------------------------------------------------
+// The demo
+
+bool DemoFolder(char* path, unsigned size)
+{
+    const std::string cache = UserCacheFolder();
+    if (cache.empty())
+        return false;
+    const int n = snprintf(path, size, "%s/tavrin/demo", cache.c_str());
+    return n > 0 && (unsigned)n < size;
+}
+
+bool LoadDemoAtStart()
+{
+    char folder[3500];
+    if (!DemoFolder(folder, sizeof folder)) {
+        ShowStatusNow("No home folder for the demo files");
+        return false;
+    }
+    // Files that are missing or damaged (a full disk, an editor, a crash)
+    // are written again, so the demo always starts on a whole head.
+    char why[ReasonSize];
+    if (!DemoFilesUsable(folder) && !WriteDemoFiles(folder, why, sizeof why)) {
+        ShowStatusNow("%s", why);
+        return false;
+    }
+    // The three GET commands, with the demo files as the dialogs' answers.
+    char name[4096];
+    snprintf(name, sizeof name, "%s/head.lwo", folder);
+    QueueDialogAnswer(name);
+    GetModelCommand();
+    // A complaint of the model's load (no copy for saving poses, say) must
+    // outlive the messages of the poses and the scene.
+    char complaint[StatusTextSize] = "";
+    if (!strncmp(statusText, "Can't", 5)) memcpy(complaint, statusText, sizeof complaint);
+    snprintf(name, sizeof name, "%s/head.0001.lwo", folder);
+    QueueDialogAnswer(name);
+    GetPosesCommand();
+    // The spoken line before the scene: loading a sound resets the range,
+    // which the scene then sets to the line's frames.
+    snprintf(name, sizeof name, "%s/talk.wav", folder);
+    QueueDialogAnswer(name);
+    LoadSoundTrack();
+    if (!complaint[0] && !strncmp(statusText, "Can't", 5)) memcpy(complaint, statusText, sizeof complaint);
+    snprintf(name, sizeof name, "%s/talk.scene", folder);
+    QueueDialogAnswer(name);
+    GetSceneCommand();
+    // Show the scene's first frame as animated, not the bare neutral.
+    RebuildKeyLists();
+    // Dialogs the user opens start in the working folder, not the cache.
+    SetDialogFolder("");
+    FullRedraw();
+    if (complaint[0]) ShowStatusNow("%s", complaint);
+    return true;
+}

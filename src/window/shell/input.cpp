@@ -1,0 +1,234 @@
+// The input table, the mode tick and the keyboard map.
+//
+// [SECTION] Input table
+// [SECTION] Mode tick
+// [SECTION] Mouse messages
+// [SECTION] Keyboard map
+#include "window/shell/input.h"
+
+#include "core/anim/channels.h"
+#include "core/anim/evaluate.h"
+#include "core/anim/phoneme_tracks.h"
+#include "window/draw/boxes.h"
+#include "window/draw/menu.h"
+#include "window/draw/primitives.h"
+#include "core/base/status.h"
+#include "window/panels/phoneme_strip.h"
+#include "window/panels/pose_panel.h"
+#include "window/view/view.h"
+#include "window/steps/performance.h"
+#include "window/steps/preview.h"
+#include "core/time/transport.h"
+#include "window/steps/transport_panel.h"
+#include "window/shell/window.h"
+#include "window/steps/deform_tools.h"
+
+// ---------------------------------------------------------------------------
+// [SECTION] Input table
+
+
+// ---------------------------------------------------------------------------
+// [SECTION] Mode tick
+//
+// A flat list of guarded steps, run for every mouse message and for every
+// message while playing. Each guard reads AppMode and the slots afresh, so a
+// step sees what the steps before it changed; a step that takes a press
+// writes 0 into its slot. The order is the contract: a left press in ModeIdle
+// that nothing else wanted reaches the pose-panel click and waits there for
+// its release.
+
+void ModeTick()
+{
+    // 1. The recording step also runs during a camera drag; while nothing is
+    //    recorded it only acts once the current frame has reached the end frame.
+    if (AppMode == ModeRotateView)
+        RecordTick();
+    // 2. The scrub strip along the bottom edge.
+    ScrubStep();
+    // 3. The transport buttons (guarded inside: left press in the modes it serves).
+    PanelClick();
+    // 4. The menu column: opening in ModeIdle, tracking and closing in ModeMenu.
+    if (AppMode == ModeIdle)
+        MenuStep();
+    if (AppMode == ModeMenu)
+        MenuStep();
+    // 5. The group bars.
+    if (AppMode == ModeIdle)
+        GroupBarClick();
+    // 6. The track row of the phoneme strip.
+    if (AppMode == ModeIdle && InputQuery(InputLeftButton) != 0)
+        StripRowClick();
+    // 7. Both buttons held: circle selection, from any mode.
+    if (InputQuery(InputBothButtons) == 1 && AppMode != ModeSelectCircle) {
+        // A circle selection may interrupt TEST MODE; its lamp goes out with it.
+        if (AppMode == ModeTest)
+            InputTable[InputTestState] = 0;
+        BeginCircleSelect();
+        AppMode = ModeSelectCircle;
+    }
+    // 8. The range boxes, then the press of the camera drag.
+    if (InputQuery(InputLeftButton) == 1 && AppMode == ModeIdle) {
+        RangeBoxClick();
+        RotationPress();
+    }
+    // 9. TEST MODE.
+    if (AppMode == ModeTest)
+        TestTick();
+    // 10, 11. The camera drag and its release.
+    if (AppMode == ModeRotateView && InputQuery(InputLeftButton) == 1)
+        RotationDrag();
+    if (AppMode == ModeRotateView && InputQuery(InputLeftButton) == 2)
+        RotationRelease();
+    // 12. The surface panel.
+    if (InputQuery(InputLeftButton) == 1 && AppMode == ModeIdle)
+        SurfacePanelClick();
+    // 13. The pose panel: always ends in ModeWaitRelease.
+    if (InputQuery(InputLeftButton) == 1 && AppMode == ModeIdle)
+        PosePanelClick();
+    // 14. The release that a taken press waited for.
+    if (InputQuery(InputLeftButton) == 2 && AppMode == ModeWaitRelease) {
+        InputTable[InputLeftButton] = 0;
+        AppMode = ModeIdle;
+    }
+    // 15. The circle drag and the selection on release.
+    if (AppMode == ModeSelectCircle)
+        CircleSelectStep();
+    // 16, 17. The deformation drag.
+    if (InputQuery(InputRightButton) == 1 && AppMode == ModeIdle && InputQuery(InputBothButtons) == 0) {
+        BeginDeform();
+        AppMode = ModeDeform;
+    }
+    if (InputQuery(InputRightButton) > 0 && AppMode == ModeDeform)
+        DeformStep();
+    // 18. Playback (acts only when the matching lamp is lit).
+    PlaybackStep();
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Mouse messages
+
+void MouseMoveMessage(int x, int y)
+{
+    // The horizontal factor is 1304, not the 1296 the overlay spans: a point
+    // drawn at overlay x is reported up to 8 units further right.
+    InputTable[InputMouseX] = (int32_t)((1304.0 / ClientWidth) * x);
+    InputTable[InputMouseY] = (int32_t)((1020.0 / ClientHeight) * (ClientHeight - y));
+    ModeTick();
+}
+
+void LeftButtonMessage(int down)
+{
+    InputTable[InputLeftButton] = down ? 1 : 2;
+    ModeTick();
+}
+
+void RightButtonMessage(int down)
+{
+    InputTable[InputRightButton] = down ? 1 : 2;
+    ModeTick();
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Keyboard map
+
+static bool PlaybackKeysAccepted()
+{
+    return AppMode != ModeRecord && AppMode != ModeTest;
+}
+
+void DrawGroupBarsBothBuffers()
+{
+    DrawGroupBars();
+    SwapFrame();
+    DrawGroupBars();
+    SwapFrame();
+}
+
+void LeavePreview()
+{
+    InputTable[InputPlayBackward] = 0;
+    InputTable[InputStop] = 1;
+    InputTable[InputPlayForward] = 0;
+    AppMode = ModeIdle;
+    menuReturnMode = ModeIdle;
+    ReleasePreview();
+    statusText[0] = 0;
+    FullRedraw();
+}
+
+// One code per key; an auto-repeated key-down carries 0x4000 and matches none.
+void KeyDownMessage(int code)
+{
+    if (code == KeyBackspace) {
+        PhonemeTrack[ActiveTrack - 1][FrameRange.currentFrame] = NoKey;
+        RebuildKeyLists();
+        EvaluateFrame(FrameRange.currentFrame);
+        RepaintPanels();
+    } else if (code == KeySpace) {
+        ZoomSelectKey();
+    } else if (code == KeyRight) {
+        if (AppMode == ModeIdle)
+            StepForward();
+    } else if (code == KeyLeft) {
+        if (AppMode == ModeIdle)
+            StepBackward();
+    } else if (code == KeyT) {
+        // The TEST lamp shows TEST MODE: a T that does not start it (outside
+        // ModeIdle, or while the mode cannot start) leaves the lamp dark.
+        if (AppMode == ModeIdle) {
+            InputTable[InputTestState] = 1;
+            StartTestMode(0);
+        }
+        if (AppMode != ModeTest)
+            InputTable[InputTestState] = 0;
+    } else if (code == KeyC) {
+        ClearCurrentChannel();
+        DrawGroupBarsBothBuffers();
+    } else if (code == KeyD) {
+        if (PlaybackKeysAccepted())
+            StartPlayForward();
+    } else if (code == KeyA) {
+        if (PlaybackKeysAccepted())
+            StartPlayBackward();
+    } else if (code == KeyS) {
+        if (PlaybackKeysAccepted())
+            StopPlayback();
+    } else if (code == KeyX) {
+        if (AppMode == ModeIdle)
+            StartRecording();
+    } else if (code == KeyEsc) {
+        if (AppMode == ModeRecord) {
+            InputTable[InputRecordState] = 3;
+            RecordTick();
+        } else if (IsPreviewMode(AppMode)) {
+            LeavePreview();
+        } else if (AppMode == ModeTest) {
+            InputTable[InputTestState] = 2;
+            TestTick();
+        }
+    } else if (code == KeyM) {
+        if (AppMode == ModeIdle)
+            ToggleSolidKey();
+    }
+}
+
+void KeyUpMessage(int code)
+{
+    if (code == (KeyUpBits | KeySpace)) {
+        InputTable[InputZoomSelected] = 0;
+    } else if (code == (KeyUpBits | KeyT) && AppMode == ModeTest) {
+        InputTable[InputTestState] = 2;
+        solidView = solidPreference;
+        ModeTick();
+        InputTable[InputLeftButton] = 0;
+        AppMode = ModeIdle;
+        InputTable[InputTestState] = 0;
+        LayoutButtonPanel();
+        ResetOverlay();
+        DrawButtonPanel();
+        SwapFrame();
+        ResetOverlay();
+        DrawButtonPanel();
+        SwapFrame();
+    }
+}

@@ -1,0 +1,23 @@
+// The input table, the application mode and the per-event dispatcher.
+//
+// Mouse and key messages become numbers in InputTable; AppMode says what the
+// user is doing; ModeTick runs the fixed list of guarded steps that other
+// subsystems own. Button slots: 1 pressed, 2 released, 0 none or consumed.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/modes.h"
+
+// The dispatcher: its steps in their fixed order.
+void ModeTick();
+
+// Window-procedure input handling (the window calls these for its events).
+void MouseMoveMessage(int x, int y);   // window pixels
+void LeftButtonMessage(int down);
+void RightButtonMessage(int down);
+void KeyDownMessage(int code);
+void KeyUpMessage(int code);
+
+// Esc in a preview mode.
+void LeavePreview();

@@ -1,0 +1,190 @@
+// Start-up: every subsystem to its initial state, the menu table, the button
+// panel. It draws nothing that stays visible; the first paint does that.
+#include "window/shell/startup.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/anim/channels.h"
+#include "core/anim/phoneme_tracks.h"
+#include "window/draw/boxes.h"
+#include "window/draw/buffers.h"
+#include "window/draw/menu.h"
+#include "window/draw/primitives.h"
+#include "core/base/status.h"
+#include "window/panels/pose_panel.h"
+#include "core/mesh/mesh_store.h"
+#include "window/view/view.h"
+#include "window/steps/preview.h"
+#include "window/steps/sound_track.h"
+#include "core/time/transport.h"
+#include "window/shell/commands.h"
+#include "window/shell/window.h"
+#include "window/steps/deform_tools.h"
+
+int32_t menuSharedState = 0;
+int32_t putSequenceState = 0;
+int32_t putPosesState = 0;
+int32_t getModelState = 0;
+int32_t getPosesState = 0;
+int32_t getAudioState = 0;
+int32_t editNeutralState = 0;
+int32_t replaceNeutralState = 0;
+int32_t deformPosesState = 0;
+
+void StartUp()
+{
+    AllocateMeshStore(1000, 1000);
+    SetDefaultGroupNames();
+    ButtonPanel.x = PanelDefaultX;
+    ButtonPanel.y = PanelDefaultY;
+    ButtonPanel.width = PanelDefaultWidth;
+    faceCount = 0;
+    vertexCount = 0;
+    viewYaw = 180;
+    EmptyThumbnailCache();
+    EmptyPreviewStore();
+
+    SetShading(1);
+    glCullFace(GL_BACK);
+    ModelviewMode(0);
+    ResetOverlay();
+    circlePending = 1;
+    SetDither(1);
+
+    ClearPhonemes();
+    BuildMenuTable();
+
+    ButtonPanel.x = PanelDefaultX;
+    ButtonPanel.y = PanelDefaultY;
+    ButtonPanel.width = PanelDefaultWidth;
+    ButtonPanel.height = PanelDefaultHeight;
+    LayoutButtonPanel();
+    DrawToBack();
+    DrawButtonPanel();
+    ThumbnailsStale = 1;
+    // The first paint shows it: a first start is an empty view otherwise.
+    snprintf(statusText, StatusTextSize, "%s",
+             "No model yet: GET > Model opens a head, tavrin --demo a demo");
+}
+
+[[noreturn]] void QuitNow()
+{
+    // Nothing is saved and no question is asked: the process ends here. What
+    // was printed still goes out: _Exit does not flush, and a standard output
+    // that is a file or a pipe holds its lines until it is flushed.
+    fflush(nullptr);
+    std::_Exit(1);
+}
+
+void RefreshPoses()
+{
+    ThumbnailsStale = 1;
+    FullRedraw();
+    menuSharedState = 0;
+}
+
+// ---------------------------------------------------------------------------
+// The menu commands that are small enough to live beside the table.
+
+static void ToggleSolidItem() { ToggleSolidCommand(); menuSharedState = 0; }
+static void ZoomSelectItem() { ZoomSelectCommand(); menuSharedState = 0; }
+static void ZoomExtentsItem() { ZoomExtentsCommand(); menuSharedState = 0; }
+
+static void ClearPhonemesItem()
+{
+    ClearPhonemes();
+    ShowStatusNow("phonemes cleared");
+    menuSharedState = 0;
+}
+
+static void ClearPerformancesItem()
+{
+    ClearCurrentChannel();
+    ShowStatusNow("performance of %s cleared", GroupNames[CurrentChannel]);
+    // Both buffers show the channel's bar switched off.
+    DrawGroupBars();
+    SwapFrame();
+    DrawGroupBars();
+    SwapFrame();
+    menuSharedState = 0;
+}
+
+// The TOOL radio group: exactly one is 1.
+static void ChooseTool(int32_t* chosen)
+{
+    ToolTranslate = ToolInflate = ToolToNeutral = ToolSharpenSmooth = 0;
+    *chosen = 1;
+}
+static void TranslateItem() { ChooseTool(&ToolTranslate); }
+static void InflateItem() { ChooseTool(&ToolInflate); }
+static void ToNeutralItem() { ChooseTool(&ToolToNeutral); }
+static void SharpenSmoothItem() { ChooseTool(&ToolSharpenSmooth); }
+
+// SetSpeed changes the end frame: the panel's number boxes show it.
+static void ApplySpeed(float rate)
+{
+    SetSpeed(rate);
+    LayoutButtonPanel();
+}
+static void FilmItem() { ApplySpeed(24.0f); }
+static void NtscItem() { ApplySpeed(30.0f); }
+static void PalItem() { ApplySpeed(25.0f); }
+
+static void CreatePreviewItem() { CreatePreview(); menuSharedState = 0; }
+static void AudioFileItem() { LoadSoundTrack(); getAudioState = 0; }
+static void EditNeutralItem() { EditNeutralItemCommand(); editNeutralState = 0; }
+static void ReplaceNeutralItem() { ReplaceNeutralItemCommand(); replaceNeutralState = 0; }
+static void DeformPosesItem() { DeformPosesItemCommand(); deformPosesState = 0; }
+static void StabilizePosesItem() { StabilizePosesItemCommand(); menuSharedState = 0; }
+static void UndoItem() { UndoItemCommand(); menuSharedState = 0; }
+
+static void QuitItem() { QuitNow(); }
+
+void BuildMenuTable()
+{
+    struct Item { const char* label; int32_t* state; void (*command)(); };
+    struct Menu { const char* title; std::initializer_list<Item> items; };
+    const Menu table[] = {
+        {"EXIT", {{"Really", &menuSharedState, QuitItem}}},
+        {"VIEW", {{"refresh poses", &menuSharedState, RefreshPoses},
+                  {"toggle solid", &menuSharedState, ToggleSolidItem},
+                  {"zoom select", &menuSharedState, ZoomSelectItem},
+                  {"zoom extents", &menuSharedState, ZoomExtentsItem},
+                  {"create preview", &menuSharedState, CreatePreviewItem}}},
+        {"PUT", {{"Model sequence", &putSequenceState, PutModelSequenceCommand},
+                 {"Poses", &putPosesState, PutPosesCommand},
+                 {"Scene", &menuSharedState, PutSceneCommand},
+                 {"Single Model", &menuSharedState, PutSingleModelCommand},
+                 {"glTF animation", &menuSharedState, PutGltfCommand}}},
+        {"GET", {{"Model", &getModelState, GetModelCommand},
+                 {"Poses", &getPosesState, GetPosesCommand},
+                 {"Audio file", &getAudioState, AudioFileItem},
+                 {"Scene", &menuSharedState, GetSceneCommand},
+                 {"Breakdown", &menuSharedState, GetBreakdownCommand}}},
+        {"TOOL", {{"Translate", &ToolTranslate, TranslateItem},
+                  {"Inflate", &ToolInflate, InflateItem},
+                  {"To Neutral", &ToolToNeutral, ToNeutralItem},
+                  {"sharpen/smooth", &ToolSharpenSmooth, SharpenSmoothItem}}},
+        {"EDIT", {{"Edit Neutral", &editNeutralState, EditNeutralItem},
+                  {"Replace Neutral", &replaceNeutralState, ReplaceNeutralItem},
+                  {"Deform Poses", &deformPosesState, DeformPosesItem},
+                  {"clear phonemes", &menuSharedState, ClearPhonemesItem},
+                  {"clear performances", &menuSharedState, ClearPerformancesItem},
+                  {"stabilize poses", &menuSharedState, StabilizePosesItem},
+                  {"undo", &menuSharedState, UndoItem}}},
+        {"SPEED", {{"Film", &SpeedFilm, FilmItem},
+                   {"NTSC Video", &SpeedNtsc, NtscItem},
+                   {"PAL Video", &SpeedPal, PalItem}}},
+    };
+    StartMenuBar(5, 250, MenuTitleWidth);
+    static MenuRecord record;   // 16 KB: kept off the stack
+    for (const Menu& menu : table) {
+        MakeMenu(&record, menu.title);
+        for (const Item& item : menu.items)
+            AddMenuItem(&record, item.label, item.state, item.command);
+        AppendMenu(&record);
+    }
+}

@@ -1,0 +1,109 @@
+// Circle selection and the deformation brushes, run by the mode tick, and
+// the EDIT menu's items. The steps enter and leave their modes the way the
+// mode machine expects; every step that changes the head draws it at once.
+#include "window/steps/deform_tools.h"
+
+#include <cmath>
+
+#include "core/base/modes.h"
+#include "core/base/screen.h"
+#include "core/mesh/mesh_store.h"
+#include "window/view/view.h"
+
+// The drag of one stroke: the press point and the last vector applied.
+static int32_t pressX, pressY;
+static int32_t dragX, dragY;
+
+void BeginCircleSelect()
+{
+    // A stroke cut short by the other button keeps what it did.
+    EndStroke();
+    SelectCentre[0] = (float)InputQuery(InputMouseX);
+    SelectCentre[1] = (float)InputQuery(InputMouseY);
+    SelectRadius = 0;
+    AppMode = ModeSelectCircle;
+}
+
+void CircleSelectStep()
+{
+    if (InputQuery(InputBothButtons) == 1) {
+        const float x = (float)InputQuery(InputMouseX) - SelectCentre[0];
+        const float y = (float)InputQuery(InputMouseY) - SelectCentre[1];
+        const float radius = std::sqrt(x * x + y * y);
+        visibleOnlyEval = 1;
+        if (radius != SelectRadius) {
+            SelectRadius = radius;
+            SetupView();
+            DrawView();
+        }
+        return;
+    }
+    ApplySelection();
+    visibleOnlyEval = 0;
+    AppMode = ModeIdle;
+    solidView = 1;
+    SetupView();
+    DrawView();
+}
+
+void BeginDeform()
+{
+    pressX = InputQuery(InputMouseX);
+    pressY = InputQuery(InputMouseY);
+    dragX = dragY = 0;
+    solidView = solidPreference;
+    AppMode = ModeDeform;
+    BeginStroke();
+}
+
+void DeformStep()
+{
+    const int32_t button = InputQuery(InputRightButton);
+    if (button == 1) {
+        dragX = InputQuery(InputMouseX) - pressX;
+        dragY = InputQuery(InputMouseY) - pressY;
+        ApplyTool(dragX, dragY);
+        SetupView();
+        DrawView();
+    } else if (button == 2) {
+        visibleOnlyEval = 0;
+        AppMode = ModeIdle;
+        // The release applies the shape last shown, not the release point.
+        ApplyTool(dragX, dragY);
+        solidView = solidPreference;
+        EndStroke();
+        SetupView();
+        DrawView();
+        InputTable[InputRightButton] = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// EDIT items
+
+void EditNeutralItemCommand() { EditNeutral(); }
+void ReplaceNeutralItemCommand() { ReplaceNeutral(); }
+
+// Every pose moves: their buttons show them as they are now.
+void StabilizePosesItemCommand()
+{
+    if (StabilizePoses()) {
+        ThumbnailsStale = 1;
+        FullRedraw();
+    }
+}
+
+void DeformPosesItemCommand()
+{
+    DeformPoses();
+    ThumbnailsStale = 1;
+    FullRedraw();
+}
+
+void UndoItemCommand()
+{
+    if (UndoEdit()) {
+        ThumbnailsStale = 1;
+        FullRedraw();
+    }
+}

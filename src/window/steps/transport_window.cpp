@@ -1,0 +1,171 @@
+// The transport's operations in the window: they set and kill the frame
+// timer, redraw the button panel, the strip and the view, and leave the frame
+// arithmetic to the rules of transport.cpp.
+#include <cstdint>
+
+#include "core/anim/evaluate.h"
+#include "core/anim/phoneme_tracks.h"
+#include "core/base/modes.h"
+#include "core/base/screen.h"
+#include "core/base/status.h"
+#include "window/draw/boxes.h"
+#include "window/draw/buffers.h"
+#include "window/draw/primitives.h"
+#include "window/view/view.h"
+#include "window/platform/platform.h"
+#include "window/steps/preview.h"
+#include "core/time/sound.h"
+#include "core/time/transport.h"
+
+static bool TransportKeysBlocked()
+{
+    return AppMode == ModeRecord || AppMode == ModeTest;
+}
+
+static void DrawStripAndPanel()
+{
+    DrawStripAtCurrentFrame();
+    ResetOverlay();
+    DrawButtonPanel();
+}
+
+// Evaluates the current frame (a frame 0 shown as 1) and draws the view,
+// which swaps it to the front.
+static void ShowCurrentFrame()
+{
+    FrameRange.currentFrame = ShownFrame(FrameRange.currentFrame);
+    EvaluateFrame(FrameRange.currentFrame);
+    SetupView();
+    DrawView();
+}
+
+void RedrawButtonPanelBothBuffers()
+{
+    LayoutButtonPanel();
+    for (int i = 0; i < 2; i++) {
+        ResetOverlay();
+        DrawButtonPanel();
+        SwapFrame();
+    }
+}
+
+void StartPlayForward()
+{
+    if (TransportKeysBlocked())
+        return;
+    SetFrameTimer(TimerIntervalMs());
+    SetTransportLamps(InputPlayForward);
+    RedrawButtonPanelBothBuffers();
+    RebuildKeyLists();
+    AppMode = IsPreviewMode(AppMode) ? ModePreviewForward : ModePlayForward;
+    PlaySoundRange(FrameRange.currentFrame, FrameRange.endFrame);
+}
+
+void StartPlayBackward()
+{
+    if (TransportKeysBlocked())
+        return;
+    SetFrameTimer(TimerIntervalMs());
+    StopSound();
+    SetTransportLamps(InputPlayBackward);
+    RedrawButtonPanelBothBuffers();
+    RebuildKeyLists();
+    AppMode = IsPreviewMode(AppMode) ? ModePreviewBackward : ModePlayBackward;
+    // Backward playback is silent; the sound waits at the frame.
+    SeekSound(FrameRange.currentFrame);
+}
+
+void StopPlayback()
+{
+    if (IsPreviewMode(AppMode)) {
+        KillFrameTimer();
+        StopSound();
+        SetTransportLamps(InputStop);
+        AppMode = ModePreviewStopped;
+        RedrawButtonPanelBothBuffers();
+        return;
+    }
+    if (TransportKeysBlocked())
+        return;
+    StopSound();
+    KillFrameTimer();
+    SetTransportLamps(InputStop);
+    RedrawButtonPanelBothBuffers();
+    RebuildKeyLists();
+    AppMode = ModeIdle;
+    EvaluateFrame(ShownFrame(FrameRange.currentFrame));
+    SetupView();
+    StopSound();
+    RepaintPanels();
+}
+
+// The strip and the panel of a single step go into both buffers, so the
+// next swap does not bring back the frame before.
+static void DrawStepInBothBuffers()
+{
+    LayoutButtonPanel();
+    DrawToBack();
+    DrawStripAndPanel();
+    DrawToFront();
+    DrawStripAndPanel();
+    DrawToBack();
+}
+
+void StepForward()
+{
+    if (AppMode != ModeIdle)
+        return;
+    solidPreference = solidView;
+    RebuildKeyLists();
+    FrameRange.currentFrame = FrameAfter(FrameRange.currentFrame);
+    StopSound();
+    PlaySoundSnippet(FrameRange.currentFrame);
+    DrawStepInBothBuffers();
+    ShowCurrentFrame();
+}
+
+void StepBackward()
+{
+    if (AppMode != ModeIdle)
+        return;
+    solidPreference = solidView;
+    RebuildKeyLists();
+    FrameRange.currentFrame = FrameBefore(FrameRange.currentFrame);
+    SeekSound(FrameRange.currentFrame);
+    DrawStepInBothBuffers();
+    ShowCurrentFrame();
+}
+
+static const char PreviewNote[] = "PREVIEW MODE hit <esc> to exit";
+
+void PlaybackStep()
+{
+    FrameRangeState& r = FrameRange;
+    if (AppMode == ModePlayForward && InputTable[InputPlayForward] == 1) {
+        AdvanceForward();
+        DrawStripAndPanel();
+        // No tick may wait behind a frame that takes longer than the interval:
+        // the next one comes an interval after this frame is on screen.
+        KillFrameTimer();
+        ShowCurrentFrame();
+        SetFrameTimer(TimerIntervalMs());
+    } else if (AppMode == ModePreviewForward && InputTable[InputPlayForward] == 1) {
+        DrawStripAndPanel();
+        AdvanceForward();
+        r.currentFrame = ShownFrame(r.currentFrame);
+        DrawPreviewFrame(r.currentFrame);
+        ShowStatus("%s", PreviewNote);
+        SwapFrame();
+    } else if (AppMode == ModePlayBackward && InputTable[InputPlayBackward] == 1) {
+        r.currentFrame = FrameBackward(r.currentFrame, 3);
+        DrawStripAndPanel();
+        ShowCurrentFrame();
+    } else if (AppMode == ModePreviewBackward && InputTable[InputPlayBackward] == 1) {
+        r.currentFrame = FrameBackward(r.currentFrame, 1);
+        DrawStripAndPanel();
+        ShowStatus("%s", PreviewNote);
+        r.currentFrame = ShownFrame(r.currentFrame);
+        DrawPreviewFrame(r.currentFrame);
+        SwapFrame();
+    }
+}
