@@ -3,6 +3,7 @@
 // when it is stopped.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -219,6 +220,57 @@ TEST_F(ExportSafety, NoTemporaryFolderOrFileIsNeeded)
                                     {.environment = {"TMPDIR=/nonexistent/tmp", "XDG_CACHE_HOME=/nonexistent/cache"}});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(fs::exists(dir + "/take.0002.lwo"));
+}
+
+TEST_F(ExportSafety, APipeIsWrittenIntoNeverReplaced)
+{
+    const std::vector<std::string> args = {"--model", "head.lwo", "--poses", "head.0001.lwo", "--scene", "talk.scene", "--gltf"};
+    auto to = [&](const std::string& name) {
+        std::vector<std::string> all = args;
+        all.push_back(name);
+        return all;
+    };
+    TavrinResult run = Export(to("t.glb"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Bytes file = ReadBytes(dir + "/t.glb");
+    const std::string fifo = dir + "/pipe.glb";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+
+    // Nobody reads it yet: said at once, rather than waited for.
+    run = Export(to("pipe.glb"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Can't save pipe.glb: No such device or address"), std::string::npos) << run.err;
+    // With its reader there, the file goes through the pipe.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    run = Export(to("pipe.glb"));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    Bytes got(file.size() + 1);
+    EXPECT_EQ(read(reader, got.data(), got.size()), (ssize_t)file.size());
+    got.resize(file.size());
+    EXPECT_EQ(got, file);
+    close(reader);
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A scene into a link to a pipe (the test's own, read at the other end).
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const std::string link = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(ends[1]);
+    ASSERT_EQ(symlink(link.c_str(), (dir + "/out.scene").c_str()), 0);
+    const TavrinResult import =
+        RunTavrin({"import-breakdown", TAVRIN_TEST_FIXTURES "/breakdown/talk.tsv", "--out", "out.scene"}, {.folder = dir});
+    EXPECT_EQ(import.exitCode, 0) << import.err;
+    close(ends[1]);
+    std::string scene;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(ends[0], buffer, sizeof buffer)) > 0) scene.append(buffer, (size_t)n);
+    close(ends[0]);
+    EXPECT_NE(scene.find("range 1 "), std::string::npos) << scene;
+    EXPECT_TRUE(fs::is_symlink(dir + "/out.scene"));
+    for (const std::string& name : FilesIn(dir)) EXPECT_NE(name[0], '.') << name;
 }
 
 TEST_F(ExportSafety, StoppedBySignalsItKeepsWholeFramesAndLeavesNoTemporaryFile)
