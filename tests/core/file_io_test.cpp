@@ -99,33 +99,46 @@ TEST_F(FileIo, AReplacedFileKeepsItsModeOwnerAndGroup)
     EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"private.scene", "link.scene"}));
 }
 
-// A user who may not give the file its group still replaces it, with the
-// mode it had.
+// As another user: a file of a group the user shares keeps its group (not its
+// owner, who is someone else); a group the user may not give is left; both
+// keep their mode.
 TEST_F(FileIo, AUserKeepsWhatAUserMaySet)
 {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-    const uid_t user = 1234;
-    const gid_t ownGroup = 1234, otherGroup = 5678;
+    const uid_t user = 1234, colleague = 999;
+    const gid_t ownGroup = 1234, sharedGroup = 4321, otherGroup = 5678;
     ASSERT_EQ(chown(folder.c_str(), user, ownGroup), 0);
-    const std::string file = folder + "/pose.0001.lwo";
-    ASSERT_TRUE(WriteBytes(file, Bytes{1}));
-    ASSERT_EQ(chown(file.c_str(), user, otherGroup), 0);
-    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    const std::string shared = folder + "/shared.scene", foreign = folder + "/pose.0001.lwo";
+    const struct {
+        std::string file;
+        uid_t owner, ownerAfter;
+        gid_t group, groupAfter;
+    } files[] = {{shared, colleague, user, sharedGroup, sharedGroup}, {foreign, user, user, otherGroup, ownGroup}};
+    for (const auto& f : files) {
+        ASSERT_TRUE(WriteBytes(f.file, Bytes{1}));
+        ASSERT_EQ(chown(f.file.c_str(), f.owner, f.group), 0);
+        ASSERT_EQ(chmod(f.file.c_str(), 0660), 0);
+    }
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(ownGroup) != 0 || setuid(user) != 0) _exit(100);
-        _exit(WriteFileReplacing(file.c_str(), "new", 3));
+        if (setgroups(1, &sharedGroup) != 0 || setgid(ownGroup) != 0 || setuid(user) != 0) _exit(100);
+        const int error = WriteFileReplacing(shared.c_str(), "new", 3);
+        _exit(error ? error : WriteFileReplacing(foreign.c_str(), "new", 3));
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << strerror(WEXITSTATUS(status));
-    struct stat st;
-    ASSERT_EQ(stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(st.st_uid, user);
-    EXPECT_EQ(ReadBytes(file), (Bytes{'n', 'e', 'w'}));
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        struct stat st;
+        ASSERT_EQ(stat(f.file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0660u);
+        EXPECT_EQ(st.st_uid, f.ownerAfter);
+        EXPECT_EQ(st.st_gid, f.groupAfter);
+        EXPECT_EQ(ReadBytes(f.file), (Bytes{'n', 'e', 'w'}));
+    }
 }
 
 // A pipe, a device, or a link to one is written into as a shell's redirect
@@ -240,6 +253,8 @@ struct HalfWay {
         if (pipe2(toldPipe, O_CLOEXEC) != 0 || pipe2(goPipe, O_CLOEXEC) != 0) return false;
         pid = fork();
         if (pid == 0) {
+            close(toldPipe[0]);
+            close(goPipe[1]);
             int ends[2] = {toldPipe[1], goPipe[0]};
             auto writeHalves = [](int fd, void* context) {
                 const int* ends = static_cast<int*>(context);
@@ -264,9 +279,14 @@ struct HalfWay {
         if (!kill && write(go, &c, 1) != 1) return -2;
         int status = 0;
         if (waitpid(pid, &status, 0) != pid) return -2;
+        pid = -1;
         close(told);
         close(go);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ~HalfWay()
+    {
+        if (pid > 0) Finish(true);
     }
 };
 
