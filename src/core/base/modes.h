@@ -16,6 +16,8 @@ enum InputSlotNumber {
     InputPlayBackward = 26,  // transport lamps, read and written directly
     InputStop = 27,
     InputPlayForward = 28,
+    InputShiftHeld = 29,     // 1 while a Shift key is down
+    InputCtrlHeld = 30,      // 1 while a Ctrl key is down
     InputSlotCount = 32,
 };
 extern int32_t InputTable[InputSlotCount];
@@ -35,6 +37,8 @@ enum AppModeValue : int32_t {
     ModePreviewForward = 21,
     ModePreviewBackward = 22,
     ModeScrub = 23,
+    ModeKeyDrag = 24,        // keys of the strip follow the mouse
+    ModeKeySpan = 25,        // Shift and a drag over the strip pick the keys it spans
 };
 extern int32_t AppMode;
 
@@ -52,15 +56,28 @@ enum KeyCode {
     KeyEsc = 0x01,
     KeyBackspace = 0x0E,
     KeyT = 0x14,
+    KeyY = 0x15,
+    KeyBracketLeft = 0x1A,
+    KeyBracketRight = 0x1B,
+    KeyCtrl = 0x1D,
     KeyA = 0x1E,
     KeyS = 0x1F,
     KeyD = 0x20,
+    KeyShift = 0x2A,
+    KeyBackslash = 0x2B,
+    KeyZ = 0x2C,
     KeyX = 0x2D,
     KeyC = 0x2E,
+    KeyV = 0x2F,
     KeyM = 0x32,
+    KeyShiftRight = 0x36,
     KeySpace = 0x39,
+    KeyCtrlRight = 0x11D,
+    KeyHome = 0x147,
     KeyLeft = 0x14B,
     KeyRight = 0x14D,
+    KeyEnd = 0x14F,
+    KeyDelete = 0x153,
     KeyRepeatBit = 0x4000,
     KeyUpBits = 0xC000,
 };

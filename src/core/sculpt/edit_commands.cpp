@@ -87,10 +87,6 @@ int StabilizePoses()
 
 int UndoEdit()
 {
-    if (vertexCount <= 0) {
-        ShowStatusNow("Nothing to undo");
-        return 0;
-    }
     const UndoReport report = UndoLastEdit();
     if (!report.label) {
         ShowStatusNow("Nothing to undo");
@@ -103,5 +99,17 @@ int UndoEdit()
     else
         ShowStatusNow("Undid %s; %d more step%s can be undone", report.label, report.stepsLeft,
                       report.stepsLeft == 1 ? "" : "s");
+    return report.posesRestored;
+}
+
+int RedoEdit()
+{
+    const UndoReport report = RedoLastEdit();
+    if (!report.label) {
+        ShowStatusNow("Nothing to redo");
+        return 0;
+    }
+    ShowStatusNow("Redid %s; %d more step%s can be redone", report.label, report.stepsLeft,
+                  report.stepsLeft == 1 ? "" : "s");
     return report.posesRestored;
 }

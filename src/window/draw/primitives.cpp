@@ -294,17 +294,31 @@ void SetTextPosition(int x, int y)
     drawState.textY = y;
 }
 
+static void BuildGlyphsOnce()
+{
+    if (drawState.glyphsBuilt)
+        return;
+    // One list more than there are glyphs: code 255 must find an empty
+    // list of ours, not whatever list another part made next.
+    drawState.glyphBase = glGenLists(GlyphCount + 1);
+    PlatformBuildGlyphLists(drawState.glyphBase, GlyphCount, FontCellHeight);
+    glNewList(drawState.glyphBase + GlyphCount, GL_COMPILE);
+    glEndList();
+    drawState.glyphsBuilt = 1;
+}
+
+int TextWidthPixels(const char* s, int count)
+{
+    BuildGlyphsOnce();
+    int width = 0;
+    for (int i = 0; i < count && s[i]; i++)
+        width += PlatformGlyphAdvance((unsigned char)s[i]);
+    return width;
+}
+
 void DrawText(const char* s)
 {
-    if (!drawState.glyphsBuilt) {
-        // One list more than there are glyphs: code 255 must find an empty
-        // list of ours, not whatever list another part made next.
-        drawState.glyphBase = glGenLists(GlyphCount + 1);
-        PlatformBuildGlyphLists(drawState.glyphBase, GlyphCount, FontCellHeight);
-        glNewList(drawState.glyphBase + GlyphCount, GL_COMPILE);
-        glEndList();
-        drawState.glyphsBuilt = 1;
-    }
+    BuildGlyphsOnce();
     ResetOverlay();
     glColor4f(drawState.colour[0], drawState.colour[1], drawState.colour[2], 1.0f);
     glRasterPos2i(drawState.textX + 2, drawState.textY);

@@ -65,3 +65,5 @@ void DrawCircle(int cx, int cy, int r);         // translates the model-view mat
 // Text.
 void SetTextPosition(int x, int y);
 void DrawText(const char* s);          // at the text position + 2 in x
+// The pixels the first count characters of s take along the line.
+int TextWidthPixels(const char* s, int count);

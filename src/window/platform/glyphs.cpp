@@ -21,6 +21,7 @@
 #include <vector>
 
 static std::string fontFile;
+static float glyphAdvance[256];   // pixels, by code
 
 // Finds the file of a family; with exact set, only a font of that very family.
 static bool MatchFont(const char* family, bool exact, std::string* file, int* index)
@@ -116,6 +117,7 @@ bool PlatformBuildGlyphLists(uint32_t base, int count, int cellHeight)
     std::vector<GLubyte> rows;
     for (int code = 0; code < count; code++) {
         glNewList(base + (uint32_t)code, GL_COMPILE);
+        if (code < 256) glyphAdvance[code] = 0;
         unsigned unicode = UnicodeOfCode(code);
         FT_UInt glyph = unicode ? FT_Get_Char_Index(face, unicode) : 0;
         if (!unicode || (!glyph && unicode != ' ') ||
@@ -128,6 +130,7 @@ bool PlatformBuildGlyphLists(uint32_t base, int count, int cellHeight)
         // leaves spurs beside round letters; the auto-hinter does not.)
         FT_GlyphSlot slot = face->glyph;
         float advance = (float)((slot->advance.x + 32) >> 6);
+        if (code < 256) glyphAdvance[code] = advance;
         const FT_Bitmap& bitmap = slot->bitmap;
         if (bitmap.width == 0 || bitmap.rows == 0 || bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
             EmptyGlyph(advance);
@@ -149,6 +152,11 @@ bool PlatformBuildGlyphLists(uint32_t base, int count, int cellHeight)
     FT_Done_Face(face);
     FT_Done_FreeType(library);
     return true;
+}
+
+int PlatformGlyphAdvance(int code)
+{
+    return code >= 0 && code < 256 ? (int)glyphAdvance[code] : 0;
 }
 
 const char* PlatformFontFile()

@@ -47,6 +47,7 @@ enum PlatformEventKind {
     EventKeyDown,       // code: set-1 scan code (+0x100 extended, +0x4000 repeat)
     EventKeyUp,         // code: set-1 scan code + 0xC000
     EventTimer,         // the frame timer
+    EventWheel,         // y: notches turned, > 0 away from the user
     EventText,          // text: characters typed (only while text input is on)
     EventOther,         // anything else (still a message for the loop)
 };
@@ -67,6 +68,7 @@ bool PlatformPollEvent(PlatformEvent* e);
 // travel the same path as those of the window system.
 void PlatformPushMouseMove(int x, int y);
 void PlatformPushButton(int right, int down, int x, int y);
+void PlatformPushWheel(int notches);
 // usbScancode: the key's USB usage id (SDL scancode); repeat as SDL reports it.
 void PlatformPushKey(int usbScancode, int down, int repeat);
 void PlatformPushResize(int width, int height);
@@ -109,5 +111,7 @@ void PlatformDelay(uint32_t ms);
 // with a cell height (ascent + descent) of cellHeight pixels. Returns false
 // when no font could be loaded (the lists then draw nothing).
 bool PlatformBuildGlyphLists(uint32_t base, int count, int cellHeight);
+// How far the glyph of a code moves the text on, in pixels (0 before the build).
+int PlatformGlyphAdvance(int code);
 // The font file the glyphs were built from (empty before the first build).
 const char* PlatformFontFile();

@@ -169,8 +169,11 @@ void GetBreakdownCommand()
         std::unique_ptr<MouthShapeMap> map(new MouthShapeMap);
         Breakdown keys;
         char why[ReasonSize];
-        if (!LoadUserMouthShapes(*map, why, sizeof why) ||
-            !ImportBreakdown(name, OwnName(name), ActiveTrack, map.get(), keys, why, sizeof why))
+        OpenKeyStep("breakdown");
+        const bool imported = LoadUserMouthShapes(*map, why, sizeof why) &&
+                              ImportBreakdown(name, OwnName(name), ActiveTrack, map.get(), keys, why, sizeof why);
+        CloseKeyStep();
+        if (!imported)
             snprintf(report, sizeof report, "%s", why);
         else {
             const int n = snprintf(report, sizeof report, "%zu keys from %s on track %d", keys.keys.size(),

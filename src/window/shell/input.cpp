@@ -22,6 +22,7 @@
 #include "window/steps/transport_panel.h"
 #include "window/shell/window.h"
 #include "window/steps/deform_tools.h"
+#include "window/steps/timeline_edit.h"
 
 // ---------------------------------------------------------------------------
 // [SECTION] Input table
@@ -55,9 +56,14 @@ void ModeTick()
     // 5. The group bars.
     if (AppMode == ModeIdle)
         GroupBarClick();
-    // 6. The track row of the phoneme strip.
+    // 6. The track row of the phoneme strip, then its frames: a click goes
+    //    to a frame, a press on a key drags it, Shift picks keys.
     if (AppMode == ModeIdle && InputQuery(InputLeftButton) != 0)
         StripRowClick();
+    if (AppMode == ModeIdle && InputQuery(InputLeftButton) == 1)
+        StripPress();
+    if (AppMode == ModeKeyDrag || AppMode == ModeKeySpan)
+        StripDragStep();
     // 7. Both buttons held: circle selection, from any mode.
     if (InputQuery(InputBothButtons) == 1 && AppMode != ModeSelectCircle) {
         // A circle selection may interrupt TEST MODE; its lamp goes out with it.
@@ -128,6 +134,12 @@ void RightButtonMessage(int down)
     ModeTick();
 }
 
+void WheelMessage(int notches)
+{
+    if (notches != 0 && MouseOverStrip())
+        StripWheel(notches);
+}
+
 // ---------------------------------------------------------------------------
 // [SECTION] Keyboard map
 
@@ -159,11 +171,48 @@ void LeavePreview()
 // One code per key; an auto-repeated key-down carries 0x4000 and matches none.
 void KeyDownMessage(int code)
 {
-    if (code == KeyBackspace) {
-        PhonemeTrack[ActiveTrack - 1][FrameRange.currentFrame] = NoKey;
-        RebuildKeyLists();
-        EvaluateFrame(FrameRange.currentFrame);
-        RepaintPanels();
+    // Modifiers are kept from their own keys: a key pushed by a test or
+    // another program carries no modifier state of its own.
+    if (code == KeyShift || code == KeyShiftRight) {
+        InputTable[InputShiftHeld] = 1;
+        return;
+    }
+    if (code == KeyCtrl || code == KeyCtrlRight) {
+        InputTable[InputCtrlHeld] = 1;
+        return;
+    }
+    if (AppMode == ModeKeyDrag || AppMode == ModeKeySpan) {
+        // A drag takes no other key than the one that cancels it.
+        if (code == KeyEsc)
+            CancelStripDrag();
+        return;
+    }
+    if (InputTable[InputCtrlHeld]) {
+        if (AppMode != ModeIdle)
+            return;
+        if (code == KeyZ && InputTable[InputShiftHeld])
+            RedoKey();
+        else if (code == KeyZ)
+            UndoKey();
+        else if (code == KeyY)
+            RedoKey();
+        else if (code == KeyC)
+            CopyKeysKey();
+        else if (code == KeyV)
+            PasteKeysKey();
+        return;
+    }
+    if (code == KeyBackspace || code == KeyDelete) {
+        DeleteKeysKey();
+    } else if (code == KeyBracketLeft || code == KeyBracketRight || code == KeyHome || code == KeyEnd) {
+        if (AppMode != ModeIdle)
+            return;
+        if (code == KeyBracketLeft) PreviousKeyKey();
+        else if (code == KeyBracketRight) NextKeyKey();
+        else if (code == KeyHome) StartFrameKey();
+        else EndFrameKey();
+    } else if (code == KeyBackslash) {
+        WholeRangeKey();
     } else if (code == KeySpace) {
         ZoomSelectKey();
     } else if (code == KeyRight) {
@@ -182,7 +231,9 @@ void KeyDownMessage(int code)
         if (AppMode != ModeTest)
             InputTable[InputTestState] = 0;
     } else if (code == KeyC) {
+        OpenKeyStep("clear performance");
         ClearCurrentChannel();
+        CloseKeyStep();
         DrawGroupBarsBothBuffers();
     } else if (code == KeyD) {
         if (PlaybackKeysAccepted())
@@ -214,7 +265,11 @@ void KeyDownMessage(int code)
 
 void KeyUpMessage(int code)
 {
-    if (code == (KeyUpBits | KeySpace)) {
+    if (code == (KeyUpBits | KeyShift) || code == (KeyUpBits | KeyShiftRight)) {
+        InputTable[InputShiftHeld] = 0;
+    } else if (code == (KeyUpBits | KeyCtrl) || code == (KeyUpBits | KeyCtrlRight)) {
+        InputTable[InputCtrlHeld] = 0;
+    } else if (code == (KeyUpBits | KeySpace)) {
         InputTable[InputZoomSelected] = 0;
     } else if (code == (KeyUpBits | KeyT) && AppMode == ModeTest) {
         InputTable[InputTestState] = 2;

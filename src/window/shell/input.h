@@ -16,6 +16,7 @@ void ModeTick();
 void MouseMoveMessage(int x, int y);   // window pixels
 void LeftButtonMessage(int down);
 void RightButtonMessage(int down);
+void WheelMessage(int notches);        // > 0 away from the user
 void KeyDownMessage(int code);
 void KeyUpMessage(int code);
 

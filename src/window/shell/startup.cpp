@@ -95,14 +95,18 @@ static void ZoomExtentsItem() { ZoomExtentsCommand(); menuSharedState = 0; }
 
 static void ClearPhonemesItem()
 {
+    OpenKeyStep("clear phonemes");
     ClearPhonemes();
+    CloseKeyStep();
     ShowStatusNow("phonemes cleared");
     menuSharedState = 0;
 }
 
 static void ClearPerformancesItem()
 {
+    OpenKeyStep("clear performance");
     ClearCurrentChannel();
+    CloseKeyStep();
     ShowStatusNow("performance of %s cleared", GroupNames[CurrentChannel]);
     // Both buffers show the channel's bar switched off.
     DrawGroupBars();
@@ -140,6 +144,7 @@ static void ReplaceNeutralItem() { ReplaceNeutralItemCommand(); replaceNeutralSt
 static void DeformPosesItem() { DeformPosesItemCommand(); deformPosesState = 0; }
 static void StabilizePosesItem() { StabilizePosesItemCommand(); menuSharedState = 0; }
 static void UndoItem() { UndoItemCommand(); menuSharedState = 0; }
+static void RedoItem() { RedoItemCommand(); menuSharedState = 0; }
 
 static void QuitItem() { QuitNow(); }
 
@@ -174,7 +179,8 @@ void BuildMenuTable()
                   {"clear phonemes", &menuSharedState, ClearPhonemesItem},
                   {"clear performances", &menuSharedState, ClearPerformancesItem},
                   {"stabilize poses", &menuSharedState, StabilizePosesItem},
-                  {"undo", &menuSharedState, UndoItem}}},
+                  {"undo", &menuSharedState, UndoItem},
+                  {"redo", &menuSharedState, RedoItem}}},
         {"SPEED", {{"Film", &SpeedFilm, FilmItem},
                    {"NTSC Video", &SpeedNtsc, NtscItem},
                    {"PAL Video", &SpeedPal, PalItem}}},

@@ -107,3 +107,11 @@ void UndoItemCommand()
         FullRedraw();
     }
 }
+
+void RedoItemCommand()
+{
+    if (RedoEdit()) {
+        ThumbnailsStale = 1;
+        FullRedraw();
+    }
+}

@@ -14,6 +14,7 @@
 #include "window/draw/buffers.h"
 #include "window/draw/primitives.h"
 #include "core/mesh/mesh_store.h"
+#include "core/sculpt/edit_history.h"
 #include "window/view/view.h"
 #include "window/platform/platform.h"
 #include "core/time/sound.h"
@@ -47,6 +48,8 @@ static void BeginPerformance()
 
 void StartRecording()
 {
+    // The whole take is one step of the edit history, the channel's switch included.
+    OpenKeyStep("performance take");
     ClearLamps();
     InputTable[InputTestState] = 0;
     SetFrameTimer(TimerIntervalMs());
@@ -85,6 +88,7 @@ static void FinishRecording()
         DrawStripAtCurrentFrame();
         SwapFrame();
     }
+    CloseKeyStep();
 }
 
 void RecordTick()
@@ -116,6 +120,7 @@ void RecordTick()
         visibleOnlyEval = 0;
         r.currentFrame = r.startFrame;
         RedrawButtonPanelBothBuffers();
+        CloseKeyStep();
     }
 }
 
