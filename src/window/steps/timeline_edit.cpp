@@ -78,6 +78,14 @@ static void ShowKeysChanged()
 // ---------------------------------------------------------------------------
 // Where the mouse is
 
+// The mouse reports x over 1304 units where the window draws 1296 (a point
+// is reported up to 8 units right of where it is drawn); the strip picks
+// frames by where they are drawn, which zoomed out is a frame or more a unit.
+static double DrawnX(int mouseX)
+{
+    return mouseX * (double)OverlayWidth / 1304.0;
+}
+
 static int TrackAtY(int y)
 {
     if (y > StripY0 && y <= StripRowSplit) return 1;
@@ -97,7 +105,7 @@ int MouseOverStrip()
 
 // The key of track nearest x within its cell (or six units, where cells are
 // narrower); 0 when none is that close.
-static int32_t KeyNear(int track, int x)
+static int32_t KeyNear(int track, double x)
 {
     const double reach = std::max(StripView.pitch / 2, 6.0);
     const int32_t at = StripFrameAt(x);
@@ -120,8 +128,9 @@ void StripPress()
     if (InputQuery(InputLeftButton) != 1)
         return;
     SampleMouse();
-    const int x = sampledMouseX, y = sampledMouseY;
-    if (!InFrames(x, y))
+    const double x = DrawnX(sampledMouseX);
+    const int y = sampledMouseY;
+    if (!InFrames(sampledMouseX, y))
         return;
     // The press stays in its slot: the drag runs while it is held.
     const int track = TrackAtY(y);
@@ -168,7 +177,7 @@ void StripDragStep()
     SampleMouse();
     if (AppMode == ModeKeyDrag) {
         // The key follows the mouse; the head shows the frame under it.
-        const int32_t to = std::clamp(StripFrameAt(sampledMouseX) - gesture.offset, 1, (int32_t)LastKeyFrame);
+        const int32_t to = std::clamp(StripFrameAt(DrawnX(sampledMouseX)) - gesture.offset, 1, (int32_t)LastKeyFrame);
         const int32_t before = Drag.shift;
         const int32_t shift = DragKeysTo(to);
         const bool moved = shift != before || FrameRange.currentFrame != FrameInRange(to);
@@ -189,7 +198,7 @@ void StripDragStep()
         return;
     }
     if (AppMode == ModeKeySpan) {
-        const int32_t to = StripFrameAt(sampledMouseX);
+        const int32_t to = StripFrameAt(DrawnX(sampledMouseX));
         Selection = gesture.before;
         SelectKeysBetween(ActiveTrack, gesture.spanFrom, to);
         if (button != 1) FinishGesture();
@@ -221,7 +230,7 @@ void StripWheel(int steps)
 {
     if (AppMode != ModeIdle && AppMode != ModePlayForward && AppMode != ModePlayBackward)
         return;
-    ZoomStrip(steps, InputTable[InputMouseX]);
+    ZoomStrip(steps, (int)DrawnX(InputTable[InputMouseX]));
     DrawStripBothBuffers();
 }
 
