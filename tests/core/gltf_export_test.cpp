@@ -528,6 +528,16 @@ TEST_F(GltfTest, AnEightBitSurfaceNameIsWrittenAsUtf8)
     EXPECT_EQ(bytes, ReadBytes(dir + "/cone.glb"));
 }
 
+// Where memory runs out, the address sanitizer ends the process instead of
+// throwing.
+#if defined(__SANITIZE_ADDRESS__)
+#define ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 // What this process has mapped, in bytes.
@@ -601,10 +611,8 @@ Outcome SaveWithRoom(const std::string& file, size_t room)
 // Short of memory for either, the save says so, and leaves nothing behind.
 TEST_F(GltfTest, RunningOutOfMemoryIsAReasonNotACrash)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+#ifdef ADDRESS_SANITIZER
     GTEST_SKIP() << "the address sanitizer ends the process where memory runs out";
-#endif
 #endif
     LoadMesh(Sheet(255, 257));
     ASSERT_EQ(vertexCount, 65535);
