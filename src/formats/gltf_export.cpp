@@ -353,6 +353,8 @@ int WriteGlb(int fd, void* context)
     } catch (const std::exception& e) {
         snprintf(out.failure, sizeof out.failure, "%s", e.what());
         return EIO;
+    } catch (...) {
+        return EIO;
     }
     if (!stream.Flush() && !stream.error) stream.error = EIO;
     out.bytes = stream.written;
