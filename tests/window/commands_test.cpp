@@ -403,3 +403,27 @@ TEST_F(FileCommands, GltfAnimationIsWrittenFromTheMenuButNeverOverTheModel)
     EXPECT_EQ(std::string(statusText).rfind("Can't save over ball.lwo: it is the loaded model", 0), 0u)
         << statusText;
 }
+
+// A surface name in 8-bit text, as older modellers wrote it: the file says
+// it in UTF-8, and the window goes on.
+TEST_F(FileCommands, GltfAnimationTakesAnEightBitSurfaceName)
+{
+    Bytes cone = ReadBytes(TAVRIN_SHARED_FIXTURES "/lwob/java3d_redcone.lwo");
+    const std::string text(cone.begin(), cone.end());
+    const size_t at = text.find(std::string("SRFS\0\0\0\4red\0", 12));
+    ASSERT_NE(at, std::string::npos);
+    cone[at + 9] = 0xE9;   // "r\xE9d"
+    ASSERT_TRUE(WriteBytes(folder + "/cone.lwo", cone));
+    GetModel(folder + "/cone.lwo");
+    ASSERT_EQ(vertexCount, 26);
+    FrameRange.startFrame = 1;
+    FrameRange.endFrame = 5;
+    QueueDialogAnswer((folder + "/cone").c_str());
+    Choose("PUT", "glTF animation");
+    EXPECT_EQ(std::string(statusText), "wrote cone.glb: no pose moves the head, so it holds no animation");
+    const Bytes glb = ReadBytes(folder + "/cone.glb");
+    const std::string json(glb.begin(), glb.end());
+    EXPECT_NE(json.find("\"name\":\"r\xC3\xA9" "d\""), std::string::npos);
+    EXPECT_EQ(menuSharedState, 0);
+    EXPECT_EQ(AppMode, ModeIdle);
+}
