@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/frames.h"
 #include "base/reasons.h"
 #include "base/status.h"
 #include "formats/lwob_reader.h"
@@ -156,6 +157,16 @@ std::vector<std::string> PoseSetFileNames(const char* fileName)
         names.push_back(stem + number);
     }
     return names;
+}
+
+std::vector<NamedFile> LoadedFiles()
+{
+    std::vector<NamedFile> files;
+    if (modelPath[0]) files.push_back({modelPath, "the loaded model"});
+    if (posePath[0])
+        for (const std::string& name : PoseSetFileNames(posePath)) files.push_back({name, "the loaded pose file"});
+    if (SoundLoaded && soundPath[0]) files.push_back({soundPath, "the loaded sound"});
+    return files;
 }
 
 int32_t LoadPoseSet(const char* fileName, PoseSetReport* report)

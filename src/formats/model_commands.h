@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/output_rule.h"
+
 enum {
     PoseSetSize = 50,
     ModelNotLoaded = 0,    // LoadModel results
@@ -65,3 +67,7 @@ void PoseSetStem(const char* fileName, char* stem, size_t size, StemUse use = St
 // The 50 file names (stem.0001.lwo .. stem.0050.lwo) of the pose set a
 // chosen name stands for.
 std::vector<std::string> PoseSetFileNames(const char* fileName);
+
+// The files the window has loaded and stands for, which no output may be:
+// the base model, the files of the pose set, the sound.
+std::vector<NamedFile> LoadedFiles();
