@@ -77,7 +77,7 @@ bool OutputsMayBeWritten(const std::vector<NamedFile>& outputs, const std::vecto
     size_t output = 0, input = 0;
     if (FindSameFile(outputPaths, inputPaths, &output, &input)) {
         SayWhy(why, whySize, "Can't save over %s: it is %s %s", named(outputs[output]), inputs[input].role.c_str(),
-               inputs[input].path.c_str());
+               named(inputs[input]));
         return false;
     }
     std::map<std::string, Identity> folders;

@@ -18,7 +18,7 @@ struct NamedFile {
     std::string role;   // what it is to the user: "the loaded model", "the input", "frame 3 of x.lwo"
 };
 
-// How an output is named in the reason: as given, or by its own name (the
+// How files are named in the reason: as given, or by their own names (the
 // window, whose status line has no room for two whole paths).
 enum OutputNaming { OutputAsGiven, OutputOwnName };
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -22,9 +23,9 @@ static char refusal[600];
 
 const char* FileDialogRefusal() { return refusal; }
 
-static void Refuse(const char* format, const char* name)
+static void Refuse(const std::string& text, const char* name)
 {
-    snprintf(refusal, sizeof refusal, format, name);
+    snprintf(refusal, sizeof refusal, "%s", StatusTextNaming(text.c_str(), name).c_str());
     ShowStatusNow("%s", refusal);
 }
 static std::string dialogFolder;
@@ -58,10 +59,23 @@ void AppendDefaultExtension(char* name, size_t size, const char* ext)
     snprintf(name + len, size - len, ".%s", ext);
 }
 
-static bool FileExists(const char* name)
+// Why name cannot be opened as a file: the system's reason when it is not
+// there, or what it is instead. Empty for a regular file.
+static std::string WhyNotAFile(const char* name)
 {
     struct stat st;
-    return stat(name, &st) == 0 && S_ISREG(st.st_mode);
+    if (stat(name, &st) != 0) return strerror(errno);
+    if (S_ISREG(st.st_mode)) return "";
+    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    if (S_ISFIFO(st.st_mode)) return "it is a named pipe, not a file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device, not a file";
+    if (S_ISSOCK(st.st_mode)) return "it is a socket, not a file";
+    return "it is not a regular file";
+}
+
+static std::string CantOpen(const char* name, const std::string& why)
+{
+    return std::string("Can't open ") + name + ": " + why;
 }
 
 static void RememberFolder(const char* name)
@@ -130,10 +144,11 @@ static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen
                 snprintf(buffer, sizeof buffer, "%s", name.c_str());
                 AppendDefaultExtension(buffer, sizeof buffer, request.defaultExtension);
                 const size_t len = strlen(buffer);
+                const std::string why = request.mustExist ? WhyNotAFile(buffer) : "";
                 if (text.empty() || text.back() == '/')
                     note = "Type a file name.";
-                else if (request.mustExist && !FileExists(buffer))
-                    note = std::string("Can't open ") + buffer + ": No such file or directory";
+                else if (!why.empty())
+                    note = CantOpen(buffer, why);
                 else if (len == 0 || len >= 500)
                     note = "The name is too long.";
                 else {
@@ -210,9 +225,10 @@ bool RunFileDialog(const FileDialogRequest& request, char* name, size_t size)
                 char buffer[4096];
                 snprintf(buffer, sizeof buffer, "%s", chosen.c_str());
                 AppendDefaultExtension(buffer, sizeof buffer, request.defaultExtension);
-                if (FileExists(buffer))
+                const std::string why = WhyNotAFile(buffer);
+                if (why.empty())
                     break;
-                ShowStatusNow("Can't open %s: No such file or directory", buffer);
+                ShowStatusNaming(CantOpen(buffer, why).c_str(), buffer);
             }
             PlatformRaiseWindow();
         }
@@ -225,13 +241,14 @@ bool RunFileDialog(const FileDialogRequest& request, char* name, size_t size)
     if (chosen.empty())
         return false;
     if (chosen.size() >= size) {
-        Refuse("The file name is too long: %.80s...", chosen.c_str());
+        Refuse("The file name is too long: " + chosen.substr(0, 80) + "...", "");
         return false;
     }
     snprintf(name, size, "%s", chosen.c_str());
     AppendDefaultExtension(name, size, request.defaultExtension);
-    if (request.mustExist && !FileExists(name)) {
-        Refuse("Can't open %s: No such file or directory", name);
+    const std::string why = request.mustExist ? WhyNotAFile(name) : "";
+    if (!why.empty()) {
+        Refuse(CantOpen(name, why), name);
         name[0] = 0;
         return false;
     }

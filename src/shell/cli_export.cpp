@@ -209,6 +209,13 @@ static int RunExportCommand(const Arguments& arguments)
         if (report.missing > 0)
             fprintf(stderr, "tavrin: warning: %d of %d pose files missing; each repeats the pose before it\n",
                     report.missing, (int)PoseSetSize);
+        if (report.unreadable == 1)
+            fprintf(stderr, "tavrin: warning: can't read %s; it repeats the pose before it\n",
+                    report.firstUnreadable.c_str());
+        if (report.unreadable > 1)
+            fprintf(stderr, "tavrin: warning: %d of %d pose files unreadable, the first %s; each repeats the pose "
+                            "before it\n",
+                    report.unreadable, (int)PoseSetSize, report.firstUnreadable.c_str());
         // Poses of another model move the wrong points: every frame would be
         // garbage, so nothing is written.
         if (report.otherPointCount > 0) {

@@ -18,6 +18,7 @@
 #include "base/output_rule.h"
 #include "base/reasons.h"
 #include "base/status.h"
+#include "draw/boxes.h"
 #include "draw/file_dialog.h"
 #include "draw/primitives.h"
 #include "formats/breakdown.h"
@@ -86,7 +87,7 @@ static bool GetModelChosen(const char* name)
             snprintf(why, sizeof why, "Can't keep a copy of %s to save poses from: no home folder", name);
     }
     BuildEdgeList();
-    if (why[0]) ShowStatusNow("%s", why);
+    if (why[0]) ShowStatusNaming(why, name);
     if (vertexCount > 0) memcpy(undoCopy.data(), DisplaySlot(), sizeof(Vec3f) * (size_t)vertexCount);
     // Undo never reaches back into another model.
     if (result != ModelNotLoaded) ClearEditHistory();
@@ -216,7 +217,7 @@ void PutPosesCommand()
         if (MayWrite(outputs, why, sizeof why)) SavePoseSet(name, why, sizeof why);
     }
     FullRedraw();
-    if (why[0]) ShowStatusNow("%s", why);
+    if (why[0]) ShowStatusNaming(why, name);
     putPosesState = 0;
 }
 
@@ -272,7 +273,7 @@ void PutSingleModelCommand()
         const int32_t written = SaveSingleModel(name, why, sizeof why);
         ShowExportedFrame();
         ShowExportFinished();
-        if (!written) ShowStatusNow("%s", why);
+        if (!written) ShowStatusNaming(why, name);
     }
     menuSharedState = 0;
 }
@@ -295,7 +296,7 @@ void PutModelSequenceCommand()
         } else {
             SaveModelSequence(name, ShowExportedFrame, why, sizeof why);
             ShowExportFinished();
-            if (why[0]) ShowStatusNow("%s", why);
+            if (why[0]) ShowStatusNaming(why, name);
         }
     }
     putSequenceState = 0;
@@ -317,7 +318,7 @@ void PutGltfCommand()
         ShowStatusNow("saving %s.", name);
         GltfFigures figures;
         if (!SaveGltfAnimation(name, GltfLinear, &figures, why, sizeof why))
-            ShowStatusNow("%s", why);
+            ShowStatusNaming(why, name);
         else if (figures.targets == 0)
             ShowStatusNow("wrote %s: no pose moves the head, so it holds no animation", OwnName(name));
         else
