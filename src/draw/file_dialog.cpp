@@ -117,8 +117,9 @@ static void DrawPrompt(const FileDialogRequest& request, const std::string& text
     PlatformPresent();
 }
 
-// Returns true with the accepted text, false when cancelled.
-static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen)
+// Returns true with the accepted text, false when cancelled; refusedName is
+// then the name last refused, if the note about it was still shown.
+static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen, std::string* refusedName)
 {
     std::string text = StartFolder();
     if (!text.empty() && text.back() != '/')
@@ -145,10 +146,13 @@ static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen
                 AppendDefaultExtension(buffer, sizeof buffer, request.defaultExtension);
                 const size_t len = strlen(buffer);
                 const std::string why = request.mustExist ? WhyNotAFile(buffer) : "";
+                refusedName->clear();
                 if (text.empty() || text.back() == '/')
                     note = "Type a file name.";
-                else if (!why.empty())
+                else if (!why.empty()) {
                     note = CantOpen(buffer, why);
+                    *refusedName = buffer;
+                }
                 else if (len == 0 || len >= 500)
                     note = "The name is too long.";
                 else {
@@ -162,6 +166,7 @@ static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen
                 while (!text.empty() && (text.back() & 0xC0) == 0x80) text.pop_back();
                 if (!text.empty()) text.pop_back();
                 note.clear();
+                refusedName->clear();
                 changed = true;
             }
             break;
@@ -169,6 +174,7 @@ static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen
         case EventText:
             text += e.text;
             note.clear();
+            refusedName->clear();
             changed = true;
             break;
         case EventExpose:
@@ -234,8 +240,14 @@ bool RunFileDialog(const FileDialogRequest& request, char* name, size_t size)
         }
         if (result == -1) {
             chosen.clear();
-            if (!PromptInWindow(request, &chosen))
+            std::string refusedName;
+            if (!PromptInWindow(request, &chosen, &refusedName)) {
                 chosen.clear();
+                // Cancelled on a name it refused: why stays said once the
+                // prompt is gone.
+                if (!refusedName.empty())
+                    Refuse(CantOpen(refusedName.c_str(), WhyNotAFile(refusedName.c_str())), refusedName.c_str());
+            }
         }
     }
     if (chosen.empty())
