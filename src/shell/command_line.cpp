@@ -27,7 +27,7 @@ void PrintIndented(FILE* out, const char* text, size_t indent)
 
 int OptionIndex(const CommandSpec& command, const char* name)
 {
-    for (int i = 0; i < command.optionCount; i++)
+    for (int i = 0; i < command.optionCount && i < MaxCommandOptions; i++)
         if (!strcmp(command.options[i].name, name)) return i;
     return -1;
 }
