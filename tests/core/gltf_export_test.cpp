@@ -312,7 +312,7 @@ TEST_F(GltfTest, BothTracksAndAllEightChannelsComeBackFrameForFrame)
 
 TEST_F(GltfTest, TheDemoComesBackFrameForFrame)
 {
-    ASSERT_TRUE(WriteDemoFiles(dir.c_str(), why, sizeof why)) << why;
+    ASSERT_TRUE(WriteDemoFiles(dir.c_str(), DemoIntoUserFolder, why, sizeof why)) << why;
     vertexCount = 0;
     ASSERT_EQ(LoadModel((dir + "/head.lwo").c_str(), nullptr, why, sizeof why), ModelBaseLoaded) << why;
     PoseSetReport report;
