@@ -26,6 +26,7 @@ struct TavrinOptions {
     std::string input = "";                     // its standard input (empty: /dev/null)
     bool stdoutReaderGone = false;              // standard output is a pipe whose reader has closed it
     bool stderrReaderGone = false;              // standard error is such a pipe (`2>&1 | head -n 1` once head is gone)
+    std::string stdoutFile = "";                // standard output goes to this file (`> /dev/full`), not captured
 };
 
 struct TavrinResult {
@@ -64,7 +65,11 @@ public:
             posix_spawn_file_actions_adddup2(&actions, inFd, STDIN_FILENO);
         else
             posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, options.stdoutReaderGone ? pipeEnds[1] : outFd, STDOUT_FILENO);
+        if (!options.stdoutFile.empty())
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.stdoutFile.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        else
+            posix_spawn_file_actions_adddup2(&actions, options.stdoutReaderGone ? pipeEnds[1] : outFd, STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, options.stderrReaderGone ? pipeEnds[1] : errFd, STDERR_FILENO);
         if (!options.folder.empty())
             posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());

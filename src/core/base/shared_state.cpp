@@ -27,6 +27,7 @@ int32_t SpeedPal = 0;
 int32_t SoundLoaded = 0;
 int32_t SoundFrameCount = 0;
 int32_t FrameLimit = 10000;
+char soundPath[4096];
 
 // The window: rewritten by every resize.
 int32_t ClientWidth = 800;

@@ -154,41 +154,29 @@ static void PrintText(const char* fileName, const LwobObject* object)
     }
 }
 
-int RunInfoCommand(int argc, char** argv)
+static int RunInfoCommand(const Arguments& arguments)
 {
-    const char* fileName = nullptr;
-    bool json = false, optionsEnded = false;
-    for (int i = 1; i < argc; i++) {
-        const ArgumentKind kind = KindOfArgument(argv[i], &optionsEnded);
-        if (kind == ArgumentEndOfOptions) {
-            continue;
-        } else if (kind == ArgumentOption && !strcmp(argv[i], "--json")) {
-            json = true;
-        } else if (kind == ArgumentOption) {
-            fprintf(stderr, "tavrin info: unknown option '%s'\nusage: tavrin info FILE.lwo [--json]\n", argv[i]);
-            return 2;
-        } else if (fileName) {
-            fprintf(stderr, "tavrin info: one file at a time\nusage: tavrin info FILE.lwo [--json]\n");
-            return 2;
-        } else {
-            fileName = argv[i];
-        }
-    }
-    if (!fileName) {
-        fprintf(stderr, "usage: tavrin info FILE.lwo [--json]\n");
-        return 2;
-    }
+    const char* fileName = arguments.operand;
     LwobObject* object = objectLoader.Load(fileName);
     if (!object) {
         fprintf(stderr, "tavrin: can't read %s: %s\n", fileName, objectLoadError);
         return 1;
     }
-    if (json) PrintJson(object);
+    if (arguments.Has("--json")) PrintJson(object);
     else PrintText(fileName, object);
     objectLoader.Release(object);
-    if (fflush(stdout) != 0) {
-        fprintf(stderr, "tavrin info: can't write the output\n");
-        return 1;
-    }
     return 0;
 }
+
+static const OptionSpec infoOptions[] = {{"--json", 0, ""}};
+
+const CommandSpec infoCommand = {
+    "info",
+    "info FILE.lwo [--json]",
+    "describe an LWOB object: chunks, counts, surfaces, bounds",
+    "",
+    infoOptions,
+    1,
+    "FILE.lwo",
+    RunInfoCommand,
+};

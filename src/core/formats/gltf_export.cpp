@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <new>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 
 #include "core/anim/evaluate.h"
 #include "core/anim/pose_table.h"
+#include "core/base/cp1252.h"
 #include "core/base/file_io.h"
 #include "core/base/frames.h"
 #include "core/base/reasons.h"
@@ -25,10 +28,74 @@
 #include "core/formats/gltf_library.h"
 #include "core/mesh/mesh_store.h"
 
+// [SECTION] Names
 // [SECTION] The binary buffer
 // [SECTION] Geometry: points, triangles, targets
 // [SECTION] Writing
-// [SECTION] SaveGltfAnimation
+// [SECTION] The model
+// [SECTION] SaveGltfAnimation and GltfAnimationBytes
+
+// [SECTION] Names
+
+// The length of the UTF-8 character at name[i], or 0 when the bytes there
+// are none (overlong forms and surrogates included); cut is set when they
+// begin one that the end of name cuts short.
+static size_t Utf8Length(std::string_view name, size_t i, bool* cut)
+{
+    const uint8_t c = (uint8_t)name[i];
+    if (c < 0x80) return 1;
+    size_t length;
+    uint8_t low = 0x80, high = 0xBF;   // of the second byte
+    if (c >= 0xC2 && c <= 0xDF)
+        length = 2;
+    else if (c >= 0xE0 && c <= 0xEF)
+        length = 3, low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+    else if (c >= 0xF0 && c <= 0xF4)
+        length = 4, low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+    else
+        return 0;
+    for (size_t k = 1; k < length; k++) {
+        if (i + k >= name.size()) {
+            *cut = true;
+            return 0;
+        }
+        const uint8_t next = (uint8_t)name[i + k];
+        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return 0;
+    }
+    return length;
+}
+
+static void AppendUtf8(std::string& out, unsigned u)
+{
+    if (u < 0x80) {
+        out += (char)u;
+    } else if (u < 0x800) {
+        out += (char)(0xC0 | u >> 6);
+        out += (char)(0x80 | (u & 0x3F));
+    } else {
+        out += (char)(0xE0 | u >> 12);
+        out += (char)(0x80 | (u >> 6 & 0x3F));
+        out += (char)(0x80 | (u & 0x3F));
+    }
+}
+
+std::string Utf8OfModelName(std::string_view name, bool cutShort)
+{
+    size_t valid = 0;
+    bool cut = false;
+    while (valid < name.size()) {
+        const size_t length = Utf8Length(name, valid, &cut);
+        if (length == 0) break;
+        valid += length;
+    }
+    if (valid == name.size() || (cut && cutShort)) return std::string(name.substr(0, valid));
+    std::string out;
+    for (const char c : name) {
+        const unsigned u = UnicodeOfCp1252((uint8_t)c);
+        AppendUtf8(out, u ? u : 0xFFFD);
+    }
+    return out;
+}
 
 namespace {
 
@@ -267,50 +334,60 @@ private:
 struct Output {
     const tinygltf::Model* model;
     uint64_t bytes;
+    char failure[256];   // what the glTF library threw, if it did
 };
 
+// The library makes the JSON text and a copy of the buffer on its way out,
+// either of which may run out of memory: the failure is returned, so the
+// temporary file is removed like after any other.
 int WriteGlb(int fd, void* context)
 {
     Output& out = *static_cast<Output*>(context);
     DescriptorStream stream(fd);
     std::ostream os(&stream);
-    tinygltf::TinyGLTF gltf;
-    const bool ok = gltf.WriteGltfSceneToStream(out.model, os, false, true);
+    bool ok = false;
+    try {
+        ok = tinygltf::TinyGLTF().WriteGltfSceneToStream(out.model, os, false, true);
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    } catch (const std::exception& e) {
+        snprintf(out.failure, sizeof out.failure, "%s", e.what());
+        return EIO;
+    } catch (...) {
+        return EIO;
+    }
     if (!stream.Flush() && !stream.error) stream.error = EIO;
     out.bytes = stream.written;
     if (stream.error) return stream.error;
     return ok && os.good() ? 0 : EIO;
 }
 
-}  // namespace
+// [SECTION] The model
 
-// [SECTION] SaveGltfAnimation
-
-bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, GltfFigures* figures, char* why,
-                       size_t whySize)
+// The whole file but its bytes: the head, its targets and the animation.
+// Throws when memory runs out.
+bool BuildModel(const char* shownName, GltfInterpolation interpolation, tinygltf::Model& model, GltfFigures& fig,
+                char* why, size_t whySize)
 {
-    GltfFigures none = {};
-    GltfFigures& fig = figures ? *figures : none;
-    fig = GltfFigures{};
     if (vertexCount <= 0) {
-        SayWhy(why, whySize, "Can't save %s: no model is loaded", fileName);
+        SayWhy(why, whySize, "Can't save %s: no model is loaded", shownName);
         return false;
     }
     const int32_t start = FrameRange.startFrame, end = FrameRange.endFrame;
     if (end < start || start < 0 || end > MaxFrame) {
-        SayWhy(why, whySize, "Can't save %s: the frame range %d to %d holds no frame to write", fileName, start, end);
+        SayWhy(why, whySize, "Can't save %s: the frame range %d to %d holds no frame to write", shownName, start, end);
         return false;
     }
     for (int32_t v = 0; v < vertexCount; v++)
         if (!AllFinite(neutral[(size_t)v])) {
-            SayWhy(why, whySize, "Can't save %s: point %d of the neutral is not a finite number", fileName, v);
+            SayWhy(why, whySize, "Can't save %s: point %d of the neutral is not a finite number", shownName, v);
             return false;
         }
     const std::vector<std::vector<uint32_t>> triangles = Triangulate();
     size_t triangleIndices = 0;
     for (const auto& list : triangles) triangleIndices += list.size();
     if (triangleIndices == 0) {
-        SayWhy(why, whySize, "Can't save %s: the model has no polygon of three or more points", fileName);
+        SayWhy(why, whySize, "Can't save %s: the model has no polygon of three or more points", shownName);
         return false;
     }
 
@@ -321,7 +398,6 @@ bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, Gl
     const int32_t frames = end - start + 1;
     const size_t V = (size_t)vertexCount;
 
-    tinygltf::Model model;
     model.asset.version = "2.0";
     model.asset.generator = TavrinTitle;
     model.buffers.resize(1);
@@ -369,7 +445,12 @@ bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, Gl
         model.accessors[(size_t)accessor].maxValues = {(double)top};
 
         tinygltf::Material material;
-        material.name = s < (size_t)surfaceCount ? surfaceNames[s] : "surface " + std::to_string(s);
+        if (s < (size_t)surfaceCount && s < MaxSurfaceNames) {
+            const std::string_view name(surfaceNames[s], strnlen(surfaceNames[s], SurfaceNameSize));
+            material.name = Utf8OfModelName(name, name.size() == SurfaceNameSize - 1);
+        } else {
+            material.name = "surface " + std::to_string(s);
+        }
         material.pbrMetallicRoughness.baseColorFactor = {0.8, 0.8, 0.8, 1.0};
         material.pbrMetallicRoughness.metallicFactor = 0.0;
         material.pbrMetallicRoughness.roughnessFactor = 0.7;
@@ -416,7 +497,7 @@ bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, Gl
             int32_t v = 0;
             while (v + 1 < vertexCount && AllFinite(target[v])) v++;
             SayWhy(why, whySize, "Can't save %s: point %d of pose %s is not a finite number, or too far from the neutral",
-                   fileName, v, PoseLabel(pose));
+                   shownName, v, PoseLabel(pose));
             return false;
         }
         if (moving == 0) {
@@ -520,13 +601,72 @@ bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, Gl
     }
     fig.targets = (int32_t)T;
     fig.frames = T ? frames : 0;
+    return true;
+}
 
-    Output output = {&model, 0};
-    if (const int error = WriteStreamReplacing(fileName, WriteGlb, &output)) {
-        SayWhy(why, whySize, "Can't save %s: %s", fileName, strerror(error));
-        return false;
+}  // namespace
+
+// [SECTION] SaveGltfAnimation and GltfAnimationBytes
+
+// Out of memory, or a library's complaint: every way the building or the
+// writing can throw ends here, so no caller ever sees an exception.
+static bool SayException(const char* shownName, char* why, size_t whySize)
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        SayWhy(why, whySize, "Can't save %s: %s", shownName, strerror(ENOMEM));
+    } catch (const std::exception& e) {
+        SayWhy(why, whySize, "Can't save %s: %s", shownName, e.what());
+    } catch (...) {
+        SayWhy(why, whySize, "Can't save %s: an unknown failure", shownName);
     }
-    fig.bytes = output.bytes;
+    return false;
+}
+
+bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, GltfFigures* figures, char* why,
+                       size_t whySize)
+{
+    GltfFigures none = {};
+    GltfFigures& fig = figures ? *figures : none;
+    fig = GltfFigures{};
+    try {
+        tinygltf::Model model;
+        if (!BuildModel(fileName, interpolation, model, fig, why, whySize)) return false;
+        Output output = {&model, 0, {}};
+        if (const int error = WriteStreamReplacing(fileName, WriteGlb, &output)) {
+            SayWhy(why, whySize, "Can't save %s: %s", fileName, output.failure[0] ? output.failure : strerror(error));
+            return false;
+        }
+        fig.bytes = output.bytes;
+    } catch (...) {
+        return SayException(fileName, why, whySize);
+    }
+    SayWhy(why, whySize, "%s", "");
+    return true;
+}
+
+bool GltfAnimationBytes(const char* shownName, GltfInterpolation interpolation, std::vector<uint8_t>& bytes,
+                        GltfFigures* figures, char* why, size_t whySize)
+{
+    GltfFigures none = {};
+    GltfFigures& fig = figures ? *figures : none;
+    fig = GltfFigures{};
+    bytes.clear();
+    try {
+        tinygltf::Model model;
+        if (!BuildModel(shownName, interpolation, model, fig, why, whySize)) return false;
+        std::ostringstream stream;
+        if (!tinygltf::TinyGLTF().WriteGltfSceneToStream(&model, stream, false, true) || !stream.good()) {
+            SayWhy(why, whySize, "Can't save %s: the glTF library could not write it", shownName);
+            return false;
+        }
+        const std::string text = std::move(stream).str();
+        bytes.assign(text.begin(), text.end());
+        fig.bytes = bytes.size();
+    } catch (...) {
+        return SayException(shownName, why, whySize);
+    }
     SayWhy(why, whySize, "%s", "");
     return true;
 }

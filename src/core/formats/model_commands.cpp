@@ -1,11 +1,15 @@
 #include "core/formats/model_commands.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/base/frames.h"
 #include "core/base/reasons.h"
 #include "core/base/status.h"
 #include "core/formats/lwob_reader.h"
@@ -158,15 +162,27 @@ std::vector<std::string> PoseSetFileNames(const char* fileName)
     return names;
 }
 
+std::vector<NamedFile> LoadedFiles()
+{
+    std::vector<NamedFile> files;
+    if (modelPath[0]) files.push_back({modelPath, "the loaded model"});
+    if (posePath[0])
+        for (const std::string& name : PoseSetFileNames(posePath)) files.push_back({name, "the loaded pose file"});
+    if (SoundLoaded && soundPath[0]) files.push_back({soundPath, "the loaded sound"});
+    return files;
+}
+
 int32_t LoadPoseSet(const char* fileName, PoseSetReport* report)
 {
-    if (report) *report = PoseSetReport{0, PoseSetSize, 0};
+    PoseSetReport found;
+    found.missing = PoseSetSize;
+    if (report) *report = found;
     if (vertexCount <= 0) return 0;
+    found.missing = 0;
     std::string stem(strlen(fileName) + 1, '\0');
     PoseSetStem(fileName, stem.data(), stem.size(), StemForReading);
     stem.resize(strlen(stem.c_str()));
     std::vector<char> name(stem.size() + 16);
-    int32_t read = 0, missing = 0, otherSize = 0;
     for (int p = 1; p <= PoseSetSize; p++) {
         snprintf(name.data(), name.size(), "%s.%04d.lwo", stem.c_str(), p);
         ShowStatusNow("loading %s.", name.data());
@@ -175,11 +191,15 @@ int32_t LoadPoseSet(const char* fileName, PoseSetReport* report)
         // (the shown shape before the first) wherever the file does not reach.
         int32_t filePoints = 0;
         const int32_t n = LoadPoseInto(name.data(), PoseSlot(p), &filePoints, nullptr, 0);
+        struct stat st;
         if (n >= 0) {
-            read++;
-            if (filePoints != vertexCount) otherSize++;
-        } else {
-            missing++;
+            found.read++;
+            if (filePoints != vertexCount) found.otherPointCount++;
+        } else if (stat(name.data(), &st) != 0 && errno == ENOENT) {
+            found.missing++;
+        } else if (found.unreadable++ == 0) {
+            const char* slash = strrchr(name.data(), '/');
+            found.firstUnreadable = std::string(slash ? slash + 1 : name.data()) + ": " + objectLoadError;
         }
         const Vec3f* before = p == 1 ? DisplaySlot() : PoseSlot(p - 1);
         const int32_t from = std::max(n, 0);
@@ -187,15 +207,18 @@ int32_t LoadPoseSet(const char* fileName, PoseSetReport* report)
             memcpy(PoseSlot(p) + from, before + from, sizeof(Vec3f) * (size_t)(vertexCount - from));
     }
     PosesChanged(AllPoses);
-    char note[120] = "";
-    if (missing > 0)
-        snprintf(note, sizeof note, "  %d of %d pose files missing", missing, (int)PoseSetSize);
-    if (otherSize > 0)
-        snprintf(note + strlen(note), sizeof note - strlen(note), "  %d with another point count", otherSize);
-    ShowStatusNow("totalverts - %d%s", vertexCount, note);
+    // The reason goes last: it is the part a short status line may lose.
+    std::string note;
+    if (found.missing > 0) note += "  " + std::to_string(found.missing) + " of " + std::to_string(PoseSetSize) + " pose files missing";
+    if (found.otherPointCount > 0) note += "  " + std::to_string(found.otherPointCount) + " with another point count";
+    if (found.unreadable == 1) note += "  Can't read " + found.firstUnreadable;
+    if (found.unreadable > 1)
+        note += "  " + std::to_string(found.unreadable) + " of " + std::to_string(PoseSetSize) + " pose files unreadable, the first " +
+                found.firstUnreadable;
+    ShowStatusNow("totalverts - %d%s", vertexCount, note.c_str());
     memcpy(DisplaySlot(), neutral.data(), sizeof(Vec3f) * (size_t)vertexCount);
-    if (report) *report = PoseSetReport{read, missing, otherSize};
-    return read;
+    if (report) *report = found;
+    return found.read;
 }
 
 int32_t SavePoseSet(const char* fileName, char* why, size_t whySize)

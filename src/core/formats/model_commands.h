@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/output_rule.h"
+
 enum {
     PoseSetSize = 50,
     ModelNotLoaded = 0,    // LoadModel results
@@ -34,19 +36,23 @@ int LoadModel(const char* fileName, const char* templateFolder, char* why, size_
 // filePoints is given it receives the file's point count.
 bool LoadPoseFile(const char* fileName, int32_t* filePoints = nullptr, char* why = nullptr, size_t whySize = 0);
 
-// What LoadPoseSet found: files read, files missing or unreadable, and files
-// read whose point count is not the model's.
+// What LoadPoseSet found: files read, files not there, files there but not
+// readable (firstUnreadable says which was the first and why: "NAME: reason"),
+// and files read whose point count is not the model's.
 struct PoseSetReport {
-    int32_t read;
-    int32_t missing;
-    int32_t otherPointCount;
+    int32_t read = 0;
+    int32_t missing = 0;
+    int32_t unreadable = 0;
+    int32_t otherPointCount = 0;
+    std::string firstUnreadable;
 };
 
 // Reads stem.0001.lwo .. stem.0050.lwo into pose slots 1..50, where the stem
 // is the chosen name cut at the first "." of the file's own name. A missing
-// file gives its pose a copy of the previous one. Ends showing the neutral,
-// with the counts on the status line ("totalverts - N  M of 50 pose files
-// missing  K with another point count"). Returns the number of pose files read.
+// or unreadable file gives its pose a copy of the previous one. Ends showing
+// the neutral, with the counts on the status line ("totalverts - N  M of 50
+// pose files missing  K with another point count  U of 50 pose files
+// unreadable, the first NAME: reason"). Returns the number of pose files read.
 int32_t LoadPoseSet(const char* fileName, PoseSetReport* report = nullptr);
 
 // Writes poses 1..50 as stem.0001.lwo .. stem.0050.lwo through the template
@@ -65,3 +71,7 @@ void PoseSetStem(const char* fileName, char* stem, size_t size, StemUse use = St
 // The 50 file names (stem.0001.lwo .. stem.0050.lwo) of the pose set a
 // chosen name stands for.
 std::vector<std::string> PoseSetFileNames(const char* fileName);
+
+// The files the window has loaded and stands for, which no output may be:
+// the base model, the files of the pose set, the sound.
+std::vector<NamedFile> LoadedFiles();

@@ -76,6 +76,11 @@ int32_t SaveModelSequence(const char* name, ExportFrameHook showFrame, char* why
     SayWhy(why, whySize, "%s", "");
     LwobTemplate lwobTemplate;
     char reason[ReasonSize];
+    if (FrameRange.startFrame > FrameRange.endFrame) {
+        SayWhy(why, whySize, "Can't save %s: the frame range %d to %d holds no frame to write", name,
+               FrameRange.startFrame, FrameRange.endFrame);
+        return 0;
+    }
     if (!ReadLwobTemplate(templatePath, lwobTemplate, reason, sizeof reason)) {
         SayWhy(why, whySize, "Can't save %s: %s", name, reason);
         return 0;

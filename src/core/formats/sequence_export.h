@@ -26,8 +26,8 @@ typedef void (*ExportFrameHook)();
 // name cut at the first ".", newline or tab of the file's own name. Writes
 // through the template file. A frame that cannot be written is skipped and
 // the export goes on; why then tells how many were not written and the first
-// reason. Leaves endFrame current and visibleOnlyEval 0. Returns the files
-// written.
+// reason; a range that runs backwards writes nothing and says so. Leaves
+// endFrame current and visibleOnlyEval 0. Returns the files written.
 int32_t SaveModelSequence(const char* name, ExportFrameHook showFrame, char* why, size_t whySize);
 
 // Told about each frame after its file was written (written true) or not

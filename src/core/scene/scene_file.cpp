@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "core/anim/pose_table.h"
 #include "core/base/file_io.h"
@@ -123,7 +124,12 @@ std::string FormatScene(const Scene& scene)
 int WriteScene(const char* fileName, const Scene& scene)
 {
     if (!fileName || !fileName[0]) return ENOENT;
-    const std::string text = FormatScene(scene);
+    std::string text;
+    try {
+        text = FormatScene(scene);
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    }
     return WriteFileReplacing(fileName, text.data(), text.size());
 }
 

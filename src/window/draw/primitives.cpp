@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "window/platform/platform.h"
@@ -310,10 +311,9 @@ static void BuildGlyphsOnce()
 int TextWidthPixels(const char* s, int count)
 {
     BuildGlyphsOnce();
-    int width = 0;
-    for (int i = 0; i < count && s[i]; i++)
-        width += PlatformGlyphAdvance((unsigned char)s[i]);
-    return width;
+    char part[256];
+    snprintf(part, sizeof part, "%.*s", count, s);
+    return PlatformTextWidth(part);
 }
 
 void DrawText(const char* s)

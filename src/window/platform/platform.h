@@ -111,7 +111,7 @@ void PlatformDelay(uint32_t ms);
 // with a cell height (ascent + descent) of cellHeight pixels. Returns false
 // when no font could be loaded (the lists then draw nothing).
 bool PlatformBuildGlyphLists(uint32_t base, int count, int cellHeight);
-// How far the glyph of a code moves the text on, in pixels (0 before the build).
-int PlatformGlyphAdvance(int code);
 // The font file the glyphs were built from (empty before the first build).
 const char* PlatformFontFile();
+// How far the glyph lists advance over text, in pixels (0 before the first build).
+int PlatformTextWidth(const char* text);
