@@ -12,6 +12,7 @@
 
 #include "core/anim/evaluate.h"
 #include "core/anim/phoneme_tracks.h"
+#include "core/anim/pose_table.h"
 #include "core/anim/timeline.h"
 #include "core/base/frames.h"
 #include "core/mesh/mesh_store.h"
@@ -331,6 +332,117 @@ TEST_F(Timeline, TheWholeTakeAtOnce)
     Tap(UsbBackslash);
     EXPECT_TRUE(StripAtFirstZoom());
     EXPECT_DOUBLE_EQ(StripFrameX(150), StripX0 + StripCellPitch * StripCurrentCell);
+}
+
+}  // namespace
+
+namespace {
+
+// What an undo or redo must bring back: the keys, the head shown and the frame.
+struct Moment {
+    std::vector<int32_t> tracks;
+    std::vector<Vec3f> head;
+    int32_t frame;
+};
+
+Moment Now()
+{
+    return {std::vector<int32_t>(&PhonemeTrack[0][0], &PhonemeTrack[0][0] + 2 * TrackFrameCount), Shown(),
+            FrameRange.currentFrame};
+}
+
+::testing::AssertionResult Same(const Moment& want)
+{
+    const Moment now = Now();
+    if (now.tracks != want.tracks) return ::testing::AssertionFailure() << "the keys differ";
+    if (now.frame != want.frame)
+        return ::testing::AssertionFailure() << "frame " << now.frame << " instead of " << want.frame;
+    if (!SameBits(now.head, want.head)) return ::testing::AssertionFailure() << "the head differs";
+    return ::testing::AssertionSuccess();
+}
+
+// Key, move, paste, sculpt stroke and delete, then undo back through all
+// five and redo forward again, each step exactly the keys, head and frame
+// from before (undo) or after (redo) its edit.
+TEST_F(Timeline, UndoAndRedoStepThroughMixedEdits)
+{
+    Keys(1, {}, 20);
+    std::vector<Moment> before, after;
+    const PanelButton& pose35 = PoseTable[35];
+
+    before.push_back(Now());   // a key from the pose panel
+    MoveTo((int)pose35.x0 + 37, (int)pose35.y0 + 25);
+    Left(1);
+    Left(0);
+    ASSERT_EQ(PhonemeTrack[0][20], 35);
+    after.push_back(Now());
+
+    before.push_back(Now());   // moved two frames on
+    PressOnFrame(20, 1);
+    MoveToDrawn(StripFrameX(22), StripTrack1Baseline);
+    Left(0);
+    ASSERT_EQ(PhonemeTrack[0][22], 35);
+    after.push_back(Now());
+
+    ClickFrame(22, 1);         // picked and copied, then pasted at frame 30
+    WithKey(UsbLeftCtrl, UsbC);
+    ClickFrame(30, 2);
+    before.push_back(Now());
+    WithKey(UsbLeftCtrl, UsbV);
+    ASSERT_EQ(PhonemeTrack[0][30], 35);
+    after.push_back(Now());
+
+    before.push_back(Now());   // a stroke of the brush on the face
+    MoveTo(440, 640);
+    Left(1);
+    Button(1, 1);
+    ASSERT_EQ(AppMode, ModeSelectCircle);
+    for (int r = 4; r <= 60; r += 8) MoveTo(440 + r, 640);
+    Button(1, 0);
+    Left(0);
+    MoveTo(440, 640);
+    Button(1, 1);
+    ASSERT_EQ(AppMode, ModeDeform);
+    MoveTo(460, 650);
+    MoveTo(480, 660);
+    Button(1, 0);
+    ASSERT_EQ(AppMode, ModeIdle);
+    ASSERT_FALSE(SameBits(Shown(), before.back().head)) << "the stroke moved nothing";
+    after.push_back(Now());
+
+    before.push_back(Now());   // the pasted key, still picked, deleted
+    ASSERT_TRUE(KeyIsSelected(1, 30));
+    Tap(UsbDelete);
+    ASSERT_EQ(PhonemeTrack[0][30], NoKey);
+    after.push_back(Now());
+
+    for (int k = 4; k >= 0; k--) {
+        WithKey(UsbLeftCtrl, UsbZ);
+        EXPECT_TRUE(Same(before[k])) << "undo of edit " << k << ": " << statusText;
+    }
+    EXPECT_EQ(RedoStepCount(), 5);
+    for (int k = 0; k < 5; k++) {
+        if (k % 3 == 0) {
+            Key(UsbLeftShift, 1);
+            WithKey(UsbLeftCtrl, UsbZ);
+            Key(UsbLeftShift, 0);
+        } else if (k % 3 == 1) {
+            WithKey(UsbLeftCtrl, UsbY);
+        } else {
+            Choose("EDIT", "redo");
+        }
+        EXPECT_TRUE(Same(after[k])) << "redo of edit " << k << ": " << statusText;
+    }
+    EXPECT_NE(std::string(statusText).find("Redid delete"), std::string::npos) << statusText;
+    WithKey(UsbLeftCtrl, UsbY);
+    EXPECT_STREQ(statusText, "Nothing to redo");
+    // A new edit after an undo forgets what could be redone.
+    WithKey(UsbLeftCtrl, UsbZ);
+    ClickFrame(40, 2);
+    MoveTo((int)pose35.x0 + 37, (int)pose35.y0 + 25);
+    Left(1);
+    Left(0);
+    EXPECT_EQ(RedoStepCount(), 0);
 }
 
 }  // namespace
