@@ -137,12 +137,18 @@ TEST_F(Transport, TheRangeASoundGives)
     EXPECT_EQ(SoundFrameCount, 299);
 }
 
+// Without a sound the frames come at the frame rate, however often the
+// step runs: a tick every 34 ms shows each frame once, ticks in between show
+// the same frame again.
 TEST_F(Transport, ForwardWithoutSoundLoopsBeforeTheEndFrame)
 {
     FrameRange = {1, 1, 10};
+    StartTakeClock(1, 10, 5000);
     std::vector<int32_t> shown;
-    for (int i = 0; i < 11; i++) {
-        AdvanceForward();
+    for (int i = 1; i <= 11; i++) {
+        AdvanceForward(5000 + 34 * i - 20);
+        EXPECT_EQ(FrameRange.currentFrame, i == 9 ? 9 : shown.empty() ? 1 : shown.back()) << "between ticks " << i;
+        AdvanceForward(5000 + 34 * i);
         shown.push_back(FrameRange.currentFrame);
     }
     EXPECT_EQ(shown, (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3}));
@@ -152,12 +158,13 @@ TEST_F(Transport, ForwardWithoutSoundLoopsBeforeTheEndFrame)
 TEST_F(Transport, ForwardFollowsTheSoundsClock)
 {
     LoadTenSeconds();
+    StartTakeClock(1, 299, 0);
     struct Step { int32_t ms; int32_t frame; };
     // Frames whose time passed during a slow tick are skipped, never shown late.
     const Step steps[] = {{0, 0}, {66, 1}, {67, 2}, {1000, 30}, {1500, 45}, {9832, 294}, {9866, 295}};
     for (const Step& s : steps) {
         clockMs = s.ms;
-        AdvanceForward();
+        AdvanceForward(7);
         EXPECT_EQ(FrameRange.currentFrame, s.frame) << s.ms << " ms";
         EXPECT_EQ(ShownFrame(FrameRange.currentFrame), s.frame == 0 ? 1 : s.frame);
     }
@@ -166,7 +173,7 @@ TEST_F(Transport, ForwardFollowsTheSoundsClock)
     // endFrame - 1 (298) wraps to the start frame and plays the range again.
     FrameRange.startFrame = 10;
     clockMs = 9934;
-    AdvanceForward();
+    AdvanceForward(7);
     EXPECT_EQ(FrameRange.currentFrame, 10);
     EXPECT_EQ(calls, (std::vector<DeviceCall>{{"seek", 333}, {"playTo", 9966}}));
 
@@ -175,9 +182,49 @@ TEST_F(Transport, ForwardFollowsTheSoundsClock)
     calls.clear();
     FrameLimit = 100;
     clockMs = FrameToMs(99);
-    AdvanceForward();
+    AdvanceForward(7);
     EXPECT_EQ(FrameRange.currentFrame, 10);
     EXPECT_EQ(calls.size(), 2u);
+}
+
+// Past the sound's end the clock goes on from the moment the sound got
+// there, so frames after it come at the frame rate; the next tick is due when
+// the next frame starts, on whichever clock runs.
+TEST_F(Transport, TheTakesClockRunsOnPastTheSound)
+{
+    TakeLoadedSound(1000);   // frames 1 to 29
+    FrameRange = {1, 1, 60};
+    StartTakeClock(1, 60, 5000);
+    struct Step { uint32_t now; int32_t soundMs; int32_t frame, nextInMs; };
+    const Step steps[] = {
+        {5000, 33, 0, 1},        // the sound's own frame, 33 ms is still frame 0
+        {5500, 533, 15, 1},      // frame 16 starts at 533.3 ms
+        {5950, 983, 29, 17},
+        // The sound stopped at 1000 ms, at about 5967; the clock goes on from there.
+        {6100, 1000, 33, 1},
+        {6200, 1000, 36, 1},
+        {6217, 1000, 37, 17},
+    };
+    for (const Step& s : steps) {
+        clockMs = s.soundMs;
+        EXPECT_EQ(TakeClockFrame(s.now), s.frame) << s.now;
+        EXPECT_EQ(MsUntilNextFrame(s.now), s.nextInMs) << s.now;
+    }
+    EXPECT_EQ(TakeClock.onSound, 0);
+    // Forward playback loops there at endFrame - 1 and starts the sound again.
+    clockMs = 1000;
+    AdvanceForward(6950);
+    EXPECT_EQ(FrameRange.currentFrame, 1);
+    EXPECT_EQ(calls, (std::vector<DeviceCall>{{"seek", 33}, {"playTo", 2000}}));
+    EXPECT_EQ(TakeClock.onSound, 1);
+
+    // Without a sound the ticks are due at the frame times from the start frame.
+    SoundLoaded = 0;
+    StartTakeClock(10, 60, 100);
+    EXPECT_EQ(TakeClockFrame(100), 10);
+    EXPECT_EQ(MsUntilNextFrame(100), 34);
+    EXPECT_EQ(TakeClockFrame(134), 11);
+    EXPECT_EQ(TakeClockFrame(133), 10);
 }
 
 TEST_F(Transport, StepsAndBackwardPlaybackWrap)

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 SoundDevice soundDevice;
+int64_t SoundLengthMs = 0;
 
 int32_t FrameToMs(int32_t frame)
 {
@@ -77,6 +78,7 @@ bool SoundLengthUsable(int64_t lengthMs, char* why, size_t whySize)
 void TakeLoadedSound(int64_t lengthMs)
 {
     SoundLoaded = 1;
+    SoundLengthMs = lengthMs;
     FrameRange.startFrame = 1;
     FrameRange.endFrame = SoundEndFrame(lengthMs);
     SoundFrameCount = FrameRange.endFrame;

@@ -35,6 +35,8 @@ void PlaySoundSnippet(int32_t frame);
 void SeekSound(int32_t frame);
 // The device's position; called only while a sound is loaded.
 int32_t SoundPositionMs();
+// How long the loaded sound lasts.
+extern int64_t SoundLengthMs;
 
 // The end frame a sound of lengthMs gives at the current rate:
 // trunc(length * FrameRate / 1000) - 1, at most 9999. Below 2 the sound is

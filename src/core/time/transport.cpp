@@ -1,5 +1,7 @@
 #include "core/time/transport.h"
 
+#include <cmath>
+
 #include "core/base/modes.h"
 #include "core/time/sound.h"
 
@@ -57,22 +59,78 @@ int32_t FrameBackward(int32_t frame, int32_t step)
     return frame < FrameRange.startFrame ? FrameRange.endFrame - 1 : frame;
 }
 
-void AdvanceForward()
+TakeClockState TakeClock;
+
+void StartTakeClock(int32_t fromFrame, int32_t toFrame, uint32_t nowMs)
+{
+    TakeClockState& c = TakeClock;
+    c = TakeClockState{};
+    // The sound stops at its end, or at FrameLimit - 1 (a scene written
+    // without a sound lowers it), or where it was told to.
+    int64_t stop = SoundLengthMs;
+    const int32_t to = toFrame < FrameLimit - 1 ? toFrame : FrameLimit - 1;
+    if (FrameToMs(to) < stop) stop = FrameToMs(to);
+    c.soundStopMs = (int32_t)stop;
+    c.onSound = SoundLoaded && FrameToMs(fromFrame) < c.soundStopMs;
+    c.baseMs = (double)fromFrame * 1000.0 / (double)FrameRate;
+    c.baseAt = nowMs;
+}
+
+double TakeClockMs(uint32_t nowMs)
+{
+    TakeClockState& c = TakeClock;
+    if (c.onSound) {
+        const int32_t p = SoundPositionMs();
+        if (p < c.soundStopMs) {
+            c.lastSoundMs = p;
+            c.lastSoundAt = nowMs;
+            c.soundRead = 1;
+            return p;
+        }
+        // Past the sound, time goes on from when the sound got there, as
+        // far as the last reading tells.
+        c.onSound = 0;
+        c.baseMs = c.soundStopMs;
+        c.baseAt = c.soundRead ? c.lastSoundAt + (c.soundStopMs - c.lastSoundMs) : nowMs;
+        if (c.baseAt > nowMs) c.baseAt = nowMs;
+    }
+    return c.baseMs + ((double)nowMs - c.baseAt);
+}
+
+int32_t TakeClockFrame(uint32_t nowMs)
+{
+    // The small margin keeps a frame's own start (f * 1000 / rate, not a
+    // whole number of milliseconds) in that frame.
+    return (int32_t)(TakeClockMs(nowMs) / 1000.0 * (double)FrameRate + 1e-6);
+}
+
+int32_t MsUntilNextFrame(uint32_t nowMs)
+{
+    const double now = TakeClockMs(nowMs);
+    const int32_t frame = (int32_t)(now / 1000.0 * (double)FrameRate + 1e-6);
+    const double next = (double)(frame + 1) * 1000.0 / (double)FrameRate;
+    const int32_t wait = (int32_t)std::ceil(next - now);
+    return wait < 1 ? 1 : wait;
+}
+
+void AdvanceForward(uint32_t nowMs)
 {
     FrameRangeState& r = FrameRange;
+    r.currentFrame = TakeClockFrame(nowMs);
     if (!SoundLoaded) {
-        r.currentFrame++;
-        if (r.currentFrame > r.endFrame - 1)
+        if (r.currentFrame > r.endFrame - 1) {
             r.currentFrame = r.startFrame;
+            StartTakeClock(r.startFrame, r.endFrame, nowMs);
+        }
         return;
     }
-    r.currentFrame = FrameAtMs(SoundPositionMs());
     // The sound stops at FrameLimit - 1 (a scene written without a sound
-    // lowers it); waiting for the end frame there would wait for ever.
+    // lowers it); the loop turns there too.
     const int32_t last = r.endFrame < FrameLimit ? r.endFrame : FrameLimit;
     if (r.currentFrame >= last - 1) {
         r.currentFrame = r.startFrame;
         PlaySoundRange(r.startFrame, r.endFrame);
+        StartTakeClock(r.currentFrame, r.endFrame, nowMs);
     }
 }
 

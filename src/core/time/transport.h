@@ -35,11 +35,39 @@ int32_t FrameAfter(int32_t frame);
 int32_t FrameBefore(int32_t frame);
 // Backward playback: step frames back, below startFrame to endFrame - 1.
 int32_t FrameBackward(int32_t frame, int32_t step);
-// The forward step of both forward modes. Without a sound: one frame on,
-// frames startFrame .. endFrame - 1 in a loop. With one: the frame of the
-// sound's position, dropping the frames a slow tick missed; at endFrame - 1
-// back to startFrame with the sound started again there.
-void AdvanceForward();
+// ---- The take's clock
+//
+// What a playing or recording take runs on: the sound's position while the
+// sound plays, and after the sound has stopped (its end, or where it was told
+// to stop), or without a sound, the time gone by since, so the frames after
+// the sound come at FrameRate. nowMs is any steady millisecond count the
+// caller reads (the window's ticks; the tests choose it). The frame of a
+// position p is trunc(p * FrameRate / 1000), as for the sound.
+struct TakeClockState {
+    int32_t onSound;          // 1 while the position is the sound's
+    int32_t soundStopMs;      // where the sound stops playing
+    int32_t lastSoundMs;      // the last position read from the sound, and when
+    double lastSoundAt;
+    int32_t soundRead;        // lastSoundMs holds a reading
+    double baseMs;            // off the sound: the position at baseAt
+    double baseAt;
+};
+extern TakeClockState TakeClock;
+
+// The sound (if any) was just told to play from fromFrame to toFrame.
+void StartTakeClock(int32_t fromFrame, int32_t toFrame, uint32_t nowMs);
+double TakeClockMs(uint32_t nowMs);
+int32_t TakeClockFrame(uint32_t nowMs);
+// Milliseconds until the clock reaches the next frame, at least 1: when the
+// next tick is due, so a frame that draws in less than a frame's time is
+// never dropped.
+int32_t MsUntilNextFrame(uint32_t nowMs);
+
+// The forward step of both forward modes: the frame of the take's clock,
+// dropping only the frames a slow tick missed. Without a sound frames
+// startFrame .. endFrame - 1 play in a loop; with one, at endFrame - 1 the
+// frame returns to startFrame and the sound starts again there.
+void AdvanceForward(uint32_t nowMs);
 
 // The number boxes: a typed value (leading zeros allowed) becomes the end or
 // start frame within the range rules, and the current frame.
@@ -52,6 +80,9 @@ int32_t ScrubFrameAt(int32_t mouseX);
 // ---- Operations (window)
 
 void StartPlayForward();     // D
+// Starts the take's clock at the current frame for forward playback, once
+// the sound has been told to play.
+void StartForwardClock();
 void StartPlayBackward();    // A
 void StopPlayback();         // S
 void StepForward();          // Right arrow, ModeIdle

@@ -95,8 +95,10 @@ static void PlayForwardButton()
     SetTransportLamps(InputPlayForward);
     RedrawButtonPanelBothBuffers();
     if (IsPreviewMode(AppMode)) {
-        if (AppMode != ModePreviewForward)
+        if (AppMode != ModePreviewForward) {
             PlaySoundRange(FrameRange.currentFrame, FrameRange.endFrame);
+            StartForwardClock();
+        }
         AppMode = ModePreviewForward;
         return;
     }
@@ -104,6 +106,7 @@ static void PlayForwardButton()
     AppMode = ModePlayForward;
     StopSound();
     PlaySoundRange(FrameRange.currentFrame, FrameRange.endFrame);
+    StartForwardClock();
 }
 
 static void PlayBackwardButton()

@@ -17,6 +17,15 @@
 #include "core/time/sound.h"
 #include "core/time/transport.h"
 
+// The frame forward playback showed last: a tick between frames draws nothing.
+static int32_t forwardShown = -1;
+
+void StartForwardClock()
+{
+    StartTakeClock(FrameRange.currentFrame, FrameRange.endFrame, PlatformTicks());
+    forwardShown = -1;
+}
+
 static bool TransportKeysBlocked()
 {
     return AppMode == ModeRecord || AppMode == ModeTest;
@@ -59,6 +68,7 @@ void StartPlayForward()
     RebuildKeyLists();
     AppMode = IsPreviewMode(AppMode) ? ModePreviewForward : ModePlayForward;
     PlaySoundRange(FrameRange.currentFrame, FrameRange.endFrame);
+    StartForwardClock();
 }
 
 void StartPlayBackward()
@@ -142,20 +152,27 @@ void PlaybackStep()
 {
     FrameRangeState& r = FrameRange;
     if (AppMode == ModePlayForward && InputTable[InputPlayForward] == 1) {
-        AdvanceForward();
-        DrawStripAndPanel();
-        // No tick may wait behind a frame that takes longer than the interval:
-        // the next one comes an interval after this frame is on screen.
-        KillFrameTimer();
-        ShowCurrentFrame();
-        SetFrameTimer(TimerIntervalMs());
+        AdvanceForward(PlatformTicks());
+        if (ShownFrame(r.currentFrame) != forwardShown) {
+            DrawStripAndPanel();
+            ShowCurrentFrame();
+            forwardShown = r.currentFrame;
+        }
+        // The next tick when the next frame is due on the take's clock, not
+        // an interval after this one was drawn: drawing time then costs no
+        // frame unless it takes longer than a frame.
+        SetFrameTimerDue(MsUntilNextFrame(PlatformTicks()));
     } else if (AppMode == ModePreviewForward && InputTable[InputPlayForward] == 1) {
-        DrawStripAndPanel();
-        AdvanceForward();
+        AdvanceForward(PlatformTicks());
         r.currentFrame = ShownFrame(r.currentFrame);
-        DrawPreviewFrame(r.currentFrame);
-        ShowStatus("%s", PreviewNote);
-        SwapFrame();
+        if (r.currentFrame != forwardShown) {
+            DrawStripAndPanel();
+            DrawPreviewFrame(r.currentFrame);
+            ShowStatus("%s", PreviewNote);
+            SwapFrame();
+            forwardShown = r.currentFrame;
+        }
+        SetFrameTimerDue(MsUntilNextFrame(PlatformTicks()));
     } else if (AppMode == ModePlayBackward && InputTable[InputPlayBackward] == 1) {
         r.currentFrame = FrameBackward(r.currentFrame, 3);
         DrawStripAndPanel();
