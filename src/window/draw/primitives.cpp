@@ -273,6 +273,34 @@ void FillRect(int x0, int y0, int x1, int y1)
     glRecti(x0, y0, x1, y1);
 }
 
+void FillRects(const int32_t* corners, int count)
+{
+    if (count <= 0)
+        return;
+    glBegin(GL_QUADS);
+    for (int i = 0; i < count; i++) {
+        const int32_t* c = corners + 4 * i;
+        glVertex2i(c[0], c[1]);
+        glVertex2i(c[2], c[1]);
+        glVertex2i(c[2], c[3]);
+        glVertex2i(c[0], c[3]);
+    }
+    glEnd();
+}
+
+void DrawSegments(const int32_t* ends, int count)
+{
+    if (count <= 0)
+        return;
+    glColor4f(drawState.colour[0], drawState.colour[1], drawState.colour[2], 1.0f);
+    glBegin(GL_LINES);
+    for (int i = 0; i < count; i++) {
+        glVertex2i(ends[4 * i], ends[4 * i + 1]);
+        glVertex2i(ends[4 * i + 2], ends[4 * i + 3]);
+    }
+    glEnd();
+}
+
 void DrawCircle(int cx, int cy, int r)
 {
     glTranslatef((float)cx, (float)cy, 0);

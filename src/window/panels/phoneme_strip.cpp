@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/anim/phoneme_tracks.h"
 #include "core/anim/pose_table.h"
@@ -167,47 +168,47 @@ static void DrawEnvelope(int32_t first, int32_t last)
 {
     if (!SoundLoaded)
         return;
-    SetColour(StripWave.r, StripWave.g, StripWave.b);
+    static std::vector<int32_t> bars;
+    bars.clear();
+    auto bar = [](int x0, float low, float high, int x1) {
+        const int y0 = StripWaveMid + (int)(low * (float)StripWaveReach);
+        const int y1 = StripWaveMid + (int)(high * (float)StripWaveReach);
+        if (y1 > y0) bars.insert(bars.end(), {x0, y0, x1, y1});
+    };
     first = std::max(first, 1);
     last = std::min<int32_t>(last, MaxFrame);
     const int half = (int)(StripView.pitch / 2);
-    if (half >= 2) {
-        for (int32_t fr = first; fr <= last; fr++) {
-            float low, high;
-            if (!EnvelopeAtFrame(fr, FrameRate, &low, &high))
-                continue;
-            const int x = FrameXi(fr);
-            const int y0 = StripWaveMid + (int)(low * (float)StripWaveReach);
-            const int y1 = StripWaveMid + (int)(high * (float)StripWaveReach);
-            // Half a pitch either side, less a unit, so neighbouring frames stay apart.
-            if (y1 > y0)
-                FillRect(x - half + 1, y0, x + half, y1);
-        }
-        return;
-    }
+    // Narrower than a unit or a pixel, whichever is wider, frames share a
+    // column: a pixel column is drawn by the unit that holds its centre.
+    const double unitsPerPixel = (double)OverlayWidth / ClientWidth;
+    const bool byPixel = unitsPerPixel > 1;
+    auto columnBar = [&](int column, float low, float high) {
+        const int x0 = byPixel ? (int)std::floor((column + 0.5) * unitsPerPixel) : column;
+        bar(x0, low, high, x0 + 1);
+    };
     int column = -1;
     float low = 0, high = 0;
-    bool any = false;
-    auto flush = [&] {
-        const int y0 = StripWaveMid + (int)(low * (float)StripWaveReach);
-        const int y1 = StripWaveMid + (int)(high * (float)StripWaveReach);
-        if (any && y1 > y0)
-            FillRect(column, y0, column + 1, y1);
-    };
     for (int32_t fr = first; fr <= last; fr++) {
         float l, h;
         if (!EnvelopeAtFrame(fr, FrameRate, &l, &h))
             continue;
         const int x = FrameXi(fr);
-        if (x != column) {
-            flush();
-            column = x;
-            low = l, high = h, any = true;
+        // Half a pitch either side, less a unit, so neighbouring frames stay apart.
+        if (half >= 2) {
+            bar(x - half + 1, l, h, x + half);
+            continue;
+        }
+        const int c = byPixel ? OverlayToPixelX(x) : x;
+        if (c != column) {
+            if (column >= 0) columnBar(column, low, high);
+            column = c, low = l, high = h;
         } else {
             low = std::min(low, l), high = std::max(high, h);
         }
     }
-    flush();
+    if (column >= 0) columnBar(column, low, high);
+    SetColour(StripWave.r, StripWave.g, StripWave.b);
+    FillRects(bars.data(), (int)bars.size() / 4);
 }
 
 static void DrawMarkers()
@@ -232,6 +233,9 @@ static void DrawLabel(int x, int y, const char* text, int room)
     int count = (int)strlen(text);
     if (!StripAtFirstZoom()) {
         const int pixels = OverlayToPixelX(room);
+        // No character of the font is narrower than this.
+        if (pixels < 4)
+            return;
         while (count > 0 && TextWidthPixels(text, count) > pixels) count--;
         if (count == 0)
             return;
@@ -242,12 +246,70 @@ static void DrawLabel(int x, int y, const char* text, int room)
     DrawText(shown);
 }
 
+// The marks of keys, gathered so that a row of thousands is drawn in a few
+// calls; at the first zoom each key is drawn on its own, in the design's order.
+struct KeyMarks {
+    std::vector<int32_t> ticks, squares[2], rests[2];   // [1]: picked keys
+    struct Label {
+        int x, y, room, kind;    // 0 black, 1 picked, 2 the rest pose's grey
+        const char* text;
+    };
+    std::vector<Label> labels;
+};
+
+static void AddKeyMark(KeyMarks& m, int x, int base, int labelY, int32_t pose, bool picked, int room, bool oneByOne)
+{
+    // A key's filled square covers its tick: zoomed out, only the open
+    // square of the rest pose shows one.
+    if (oneByOne || pose == RestPoseIndex)
+        m.ticks.insert(m.ticks.end(), {x, base - 2, x, base + 2});
+    std::vector<int32_t>& squares = m.squares[picked];
+    if (pose != RestPoseIndex && !oneByOne && !squares.empty() && squares[squares.size() - 2] >= x - 3) {
+        // Squares that touch make one bar: the same pixels in one call.
+        squares[squares.size() - 2] = x + 3;
+        m.labels.push_back({x, labelY, room, picked ? 1 : 0, PoseLabel(pose)});
+        return;
+    }
+    if (pose == RestPoseIndex) {
+        // The rest pose has no label of its own: an open square and a
+        // grey word mark where the mouth closes.
+        m.rests[picked].insert(m.rests[picked].end(), {x - 3, base - 3, x + 3, base - 3, x + 3, base - 3, x + 3, base + 3,
+                                                       x + 3, base + 3, x - 3, base + 3, x - 3, base + 3, x - 3, base - 3});
+        m.labels.push_back({x, labelY, room, picked ? 1 : 2, "rest"});
+    } else {
+        m.squares[picked].insert(m.squares[picked].end(), {x - 3, base - 3, x + 3, base + 3});
+        m.labels.push_back({x, labelY, room, picked ? 1 : 0, PoseLabel(pose)});
+    }
+}
+
+static void DrawKeyMarks(KeyMarks& m)
+{
+    SetColour(80, 80, 100);
+    DrawSegments(m.ticks.data(), (int)m.ticks.size() / 4);
+    for (int picked = 0; picked < 2; picked++) {
+        if (picked) SetColour(StripPicked.r, StripPicked.g, StripPicked.b);
+        else SetColour(55, 55, 50);
+        FillRects(m.squares[picked].data(), (int)m.squares[picked].size() / 4);
+        DrawSegments(m.rests[picked].data(), (int)m.rests[picked].size() / 4);
+    }
+    static const StripColour labelColours[3] = {{0, 0, 0}, StripPicked, StripRestLabel};
+    for (const KeyMarks::Label& l : m.labels) {
+        const StripColour c = labelColours[l.kind];
+        SetColour(c.r, c.g, c.b);
+        DrawLabel(l.x, l.y, l.text, l.room);
+    }
+    m.ticks.clear();
+    for (int picked = 0; picked < 2; picked++) m.squares[picked].clear(), m.rests[picked].clear();
+    m.labels.clear();
+}
+
 static void DrawTrackRow(int t, int32_t first, int32_t last)
 {
     static const int baselines[2] = {StripTrack1Baseline, StripTrack2Baseline};
     static const int labels[2] = {StripTrack1Label, StripTrack2Label};
-    const int base = baselines[t];
+    static KeyMarks marks;
     const int32_t* track = PhonemeTrack[t];
+    const bool oneByOne = StripAtFirstZoom();
     first = std::max(first, 1);
     last = std::min<int32_t>(last, MaxFrame);
     int lastMarkX = -1000;
@@ -260,32 +322,16 @@ static void DrawTrackRow(int t, int32_t first, int32_t last)
         // Zoomed out, keys that share a column are one mark, a picked one on top.
         if (x == lastMarkX && !picked)
             continue;
+        lastMarkX = x;
         // The next key of the row bounds this one's label.
         int32_t next = fr + 1;
         while (next <= last && track[next] < 0) next++;
         const int room = (next <= last ? FrameXi(next) : StripX1 + 7) - x - 4;
-        lastMarkX = x;
-        SetColour(80, 80, 100);
-        MoveTo(x, base - 2);
-        LineTo(x, base + 2);
-        if (picked) SetColour(StripPicked.r, StripPicked.g, StripPicked.b);
-        else SetColour(55, 55, 50);
-        if (pose == RestPoseIndex) {
-            // The rest pose has no label of its own: an open square and a
-            // grey word mark where the mouth closes.
-            MoveTo(x - 3, base - 3);
-            LineTo(x + 3, base - 3);
-            LineTo(x + 3, base + 3);
-            LineTo(x - 3, base + 3);
-            LineTo(x - 3, base - 3);
-            if (!picked) SetColour(StripRestLabel.r, StripRestLabel.g, StripRestLabel.b);
-            DrawLabel(x, labels[t], "rest", room);
-            continue;
-        }
-        FillRect(x - 3, base - 3, x + 3, base + 3);
-        if (!picked) SetColour(0, 0, 0);
-        DrawLabel(x, labels[t], PoseLabel(pose), room);
+        AddKeyMark(marks, x, baselines[t], labels[t], pose, picked, room, oneByOne);
+        if (oneByOne)
+            DrawKeyMarks(marks);
     }
+    DrawKeyMarks(marks);
 }
 
 void DrawPhonemeStrip(int)

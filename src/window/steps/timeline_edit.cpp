@@ -13,6 +13,7 @@
 #include "core/base/modes.h"
 #include "core/base/screen.h"
 #include "core/base/status.h"
+#include "core/mesh/mesh_store.h"
 #include "core/sculpt/edit_commands.h"
 #include "core/sculpt/edit_history.h"
 #include "core/time/sound.h"
@@ -21,6 +22,7 @@
 #include "window/draw/buffers.h"
 #include "window/draw/primitives.h"
 #include "window/panels/phoneme_strip.h"
+#include "window/platform/platform.h"
 #include "window/steps/deform_tools.h"
 #include "window/view/view.h"
 
@@ -35,21 +37,27 @@ static struct {
 // ---------------------------------------------------------------------------
 // What is shown
 
-// The strip and the button panel into both buffers, then the head of the
-// current frame (already evaluated), which the view swaps to the front.
+// Copies an overlay rectangle of the front buffer into the back one.
+static void CopyToBack(int x0, int y0, int x1, int y1)
+{
+    const int px = OverlayToPixelX(x0), py = OverlayToPixelY(y0);
+    PlatformCopyFrontToBack(px, py, OverlayToPixelX(x1) - px + 2, OverlayToPixelY(y1) - py + 2);
+}
+
+// The strip, the button panel and the head of the current frame (already
+// evaluated), drawn once into the back buffer, which the view's draw brings
+// to the front; the other buffer is given the same strip and panel as pixels.
 static void ShowStripPanelAndHead()
 {
     LayoutButtonPanel();
-    for (int i = 0; i < 2; i++) {
-        if (i == 0) DrawToBack();
-        else DrawToFront();
-        DrawPhonemeStrip(FrameRange.currentFrame);
-        ResetOverlay();
-        DrawButtonPanel();
-    }
     DrawToBack();
+    DrawPhonemeStrip(FrameRange.currentFrame);
+    ResetOverlay();
+    DrawButtonPanel();
     SetupView();
     DrawView();
+    CopyToBack(0, StripY0, StripX1, StripY1);
+    CopyToBack(ButtonPanel.x, ButtonPanel.y, ButtonPanel.x + ButtonPanel.width, ButtonPanel.y + ButtonPanel.height);
 }
 
 // Frames shown by the strip stay within the range, as the number box keeps them.
@@ -182,17 +190,18 @@ void StripDragStep()
         const int32_t shift = DragKeysTo(to);
         const bool moved = shift != before || FrameRange.currentFrame != FrameInRange(to);
         FrameRange.currentFrame = to;
-        if (moved && button == 1) {
-            // The syllable under the key is heard as it moves, as the scrub does.
-            StopSound();
-            PlaySoundSnippet(FrameInRange(to));
-        }
         if (button != 1) {
             EndKeyDrag();
             FinishGesture();
+            visibleOnlyEval = 0;
             ShowKeysChanged();
             CloseKeyStep();
         } else if (moved) {
+            // The syllable under the key is heard as it moves, as the scrub
+            // does; the head is worked out where the view draws it.
+            StopSound();
+            PlaySoundSnippet(FrameInRange(to));
+            visibleOnlyEval = 1;
             ShowKeysChanged();
         }
         return;
@@ -210,6 +219,7 @@ void CancelStripDrag()
 {
     if (AppMode == ModeKeyDrag) {
         CancelKeyDrag();
+        visibleOnlyEval = 0;
         CloseKeyStep();
         FrameRange.currentFrame = gesture.keyFrame;
     } else if (AppMode == ModeKeySpan) {
