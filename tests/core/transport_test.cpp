@@ -266,12 +266,12 @@ TEST_F(Transport, TypedFramesKeepTheRangeRules)
         {"end 0001 becomes 2", {1, 1, 9999}, false, true, 1, {2, 1, 2}},
         {"end below the start pulls the start", {5, 5, 9999}, false, true, 3, {3, 2, 3}},
         {"end equal to the start is allowed", {5, 5, 9999}, false, true, 5, {5, 5, 5}},
-        {"end within the sound", {1, 1, 299}, true, true, 500, {299, 1, 299}},
+        {"end past the sound", {1, 1, 299}, true, true, 500, {500, 1, 500}},
         {"end 0000", {1, 1, 299}, false, true, 0, {2, 1, 2}},
         {"start 0305 pushes the end", {30, 30, 100}, false, false, 305, {305, 305, 306}},
         {"start 9999 becomes 9998", {1, 1, 9999}, false, false, 9999, {9998, 9998, 9999}},
         {"start 0000 becomes 1", {7, 7, 100}, false, false, 0, {1, 1, 100}},
-        {"a start past the sound keeps the end within it", {1, 1, 299}, true, false, 500, {298, 298, 299}},
+        {"a start past the sound", {1, 1, 299}, true, false, 500, {500, 500, 501}},
     };
     for (const Case& c : cases) {
         SoundLoaded = c.sound;
@@ -309,14 +309,15 @@ TEST_F(Transport, SpeedConvertsTheEndFrame)
     EXPECT_EQ(FrameRange.endFrame, 300);
     EXPECT_EQ(FrameRate, 30.0f);
 
-    // With a sound of 240 frames the way back stops at the sound's end.
+    // With a sound of 240 frames the range may still end past it.
     SoundLoaded = 1;
     SoundFrameCount = 240;
     SpeedFilm = 1;
     SetSpeed(24.0f);
     SpeedNtsc = 1;
     SetSpeed(30.0f);
-    EXPECT_EQ(FrameRange.endFrame, 240);
+    EXPECT_EQ(FrameRange.endFrame, 300);
+    EXPECT_EQ(SilentFramesAfterSound(), 60);
 
     // A range that shrinks keeps its two frames and its start before its end.
     SoundLoaded = 0;

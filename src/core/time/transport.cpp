@@ -1,6 +1,7 @@
 #include "core/time/transport.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "core/base/modes.h"
 #include "core/time/sound.h"
@@ -25,7 +26,6 @@ void SetSpeed(float rate)
     else SpeedNtsc = 1;
     FrameRate = rate;
     if (FrameRange.endFrame > MaxFrame) FrameRange.endFrame = MaxFrame;
-    if (SoundLoaded && FrameRange.endFrame > SoundFrameCount) FrameRange.endFrame = SoundFrameCount;
     // A short range at a slower rate keeps the two frames a range needs, and
     // the start stays before the end, as the number boxes keep it.
     if (FrameRange.endFrame < 2) FrameRange.endFrame = 2;
@@ -137,8 +137,8 @@ void AdvanceForward(uint32_t nowMs)
 void SetTypedEndFrame(int32_t value)
 {
     FrameRangeState& r = FrameRange;
+    // The range may run past the sound: the frames after it play in silence.
     r.endFrame = value;
-    if (SoundLoaded && r.endFrame > SoundFrameCount) r.endFrame = SoundFrameCount;
     if (r.endFrame > MaxFrame) r.endFrame = MaxFrame;
     if (r.endFrame < 2) r.endFrame = 2;
     if (r.endFrame < r.startFrame) r.startFrame = r.endFrame - 1;
@@ -150,11 +150,22 @@ void SetTypedStartFrame(int32_t value)
     FrameRangeState& r = FrameRange;
     r.startFrame = value;
     if (r.startFrame > MaxFrame - 1) r.startFrame = MaxFrame - 1;
-    // The end frame that follows a late start stays within the sound.
-    if (SoundLoaded && r.startFrame > SoundFrameCount - 1) r.startFrame = SoundFrameCount - 1;
     if (r.startFrame < 1) r.startFrame = 1;
     if (r.endFrame < r.startFrame) r.endFrame = r.startFrame + 1;
     r.currentFrame = r.startFrame;
+}
+
+int32_t SilentFramesAfterSound()
+{
+    return SoundLoaded && FrameRange.endFrame > SoundFrameCount ? FrameRange.endFrame - SoundFrameCount : 0;
+}
+
+bool DescribeSilentFrames(char* out, size_t outSize)
+{
+    if (SilentFramesAfterSound() <= 0) return false;
+    snprintf(out, outSize, "the range runs past the sound: frames %d to %d play in silence", SoundFrameCount + 1,
+             FrameRange.endFrame);
+    return true;
 }
 
 int32_t ScrubFrameAt(int32_t mouseX)

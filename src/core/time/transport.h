@@ -8,6 +8,7 @@
 // InputPlayForward) and live with the input table, not here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/base/frames.h"
@@ -17,9 +18,9 @@ int32_t TimerIntervalMs();
 
 // The SPEED commands, called after the menu has toggled the clicked item's
 // check state: converts endFrame from each checked rate to the new one,
-// leaves only the new rate checked, and keeps endFrame within 9999, within
-// the sound, and not below 2 nor below startFrame. Pure state change: the
-// caller redraws the button panel.
+// leaves only the new rate checked, and keeps endFrame within 9999 and not
+// below 2 nor below startFrame. Pure state change: the caller redraws the
+// button panel.
 void SetSpeed(float rate);
 
 // ---- Rules (no window)
@@ -70,9 +71,16 @@ int32_t MsUntilNextFrame(uint32_t nowMs);
 void AdvanceForward(uint32_t nowMs);
 
 // The number boxes: a typed value (leading zeros allowed) becomes the end or
-// start frame within the range rules, and the current frame.
+// start frame within the range rules, and the current frame. The range may
+// run past the sound, up to MaxFrame.
 void SetTypedEndFrame(int32_t value);
 void SetTypedStartFrame(int32_t value);
+// How many frames of the range come after the sound's last frame (they play
+// in silence); 0 without a sound.
+int32_t SilentFramesAfterSound();
+// When there are such frames, says so ("the range runs past the sound:
+// frames 300 to 400 play in silence") and returns true.
+bool DescribeSilentFrames(char* out, size_t outSize);
 // The scrub: the frame under the mouse x (OverlayUnits) of the bottom strip,
 // x 15 for startFrame to x 1275 for endFrame.
 int32_t ScrubFrameAt(int32_t mouseX);

@@ -34,6 +34,7 @@
 #include "window/shell/startup.h"
 #include "window/shell/window.h"
 #include "core/sculpt/edit_history.h"
+#include "core/time/transport.h"
 
 enum { DialogNameSize = 500 };
 
@@ -149,8 +150,10 @@ void GetSceneCommand()
         char why[ReasonSize];
         if (ReadScene(name, *scene, why, sizeof why)) {
             SceneIntoProgram(*scene);
-            snprintf(report, sizeof report, "Read %s: frames %d to %d at %g frames/s", OwnName(name),
-                     FrameRange.startFrame, FrameRange.endFrame, (double)FrameRate);
+            const int n = snprintf(report, sizeof report, "Read %s: frames %d to %d at %g frames/s", OwnName(name),
+                                   FrameRange.startFrame, FrameRange.endFrame, (double)FrameRate);
+            if (n > 0 && (size_t)n + 2 < sizeof report && DescribeSilentFrames(report + n + 2, sizeof report - n - 2))
+                report[n] = ';', report[n + 1] = ' ';
         } else {
             snprintf(report, sizeof report, "Can't read %s: %s", OwnName(name), why);
         }
@@ -181,15 +184,15 @@ void GetBreakdownCommand()
             const int n = snprintf(report, sizeof report, "%zu keys from %s on track %d", keys.keys.size(),
                                    OwnName(name), (int)ActiveTrack);
             // A range that ends before the last key would neither play the
-            // end of the line nor save it in the scene: it grows to the key,
-            // as far as the sound reaches.
+            // end of the line nor save it in the scene: it grows to the key.
             int32_t last = keys.keys.empty() ? 0 : keys.keys.back().frame;
             if (last > MaxFrame) last = MaxFrame;
-            if (SoundLoaded && last > SoundFrameCount) last = SoundFrameCount;
             if (last > FrameRange.endFrame) {
                 FrameRange.endFrame = last;
+                char silent[ReasonSize] = "";
+                if (DescribeSilentFrames(silent + 2, sizeof silent - 2)) silent[0] = ';', silent[1] = ' ';
                 if (n > 0 && (size_t)n < sizeof report)
-                    snprintf(report + n, sizeof report - (size_t)n, "; the range now ends at frame %d", last);
+                    snprintf(report + n, sizeof report - (size_t)n, "; the range now ends at frame %d%s", last, silent);
             }
         }
     }

@@ -132,6 +132,9 @@ static void ApplySpeed(float rate)
 {
     SetSpeed(rate);
     LayoutButtonPanel();
+    char silent[200];
+    if (DescribeSilentFrames(silent, sizeof silent))
+        ShowStatusNow("%s", silent);
 }
 static void FilmItem() { ApplySpeed(24.0f); }
 static void NtscItem() { ApplySpeed(30.0f); }

@@ -10,6 +10,7 @@
 #include "core/anim/phoneme_tracks.h"
 #include "core/base/modes.h"
 #include "core/base/screen.h"
+#include "core/base/status.h"
 #include "window/draw/boxes.h"
 #include "window/draw/buffers.h"
 #include "window/draw/primitives.h"
@@ -219,6 +220,9 @@ static void EditBox(int box, int other, void (*takeValue)(int32_t))
     DrawPanelBothBuffers();
     EditNumberBox(box);
     takeValue((int32_t)strtol(ButtonPanel.records[box].label, nullptr, 10));
+    char silent[200];
+    if (DescribeSilentFrames(silent, sizeof silent))
+        ShowStatusNow("%s", silent);
     LayoutButtonPanel();
     DrawStripAtCurrentFrame();
     ButtonPanel.records[box].state = 0;
