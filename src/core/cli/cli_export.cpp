@@ -244,10 +244,12 @@ int RunExportCommand(int argc, char** argv)
     if (scene) {
         std::unique_ptr<Scene> read(new Scene);
         SceneFromProgram(*read);
-        if (!ReadScene(scene, *read, why, sizeof why)) {
+        std::string rangeNotes;
+        if (!ReadScene(scene, *read, why, sizeof why, &rangeNotes)) {
             fprintf(stderr, "tavrin: Can't read %s: %s\n", scene, why);
             return 1;
         }
+        fputs(rangeNotes.c_str(), stdout);
         SceneIntoProgram(*read);
     }
     if (rangeText[0]) {

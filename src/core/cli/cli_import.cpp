@@ -115,21 +115,14 @@ int RunImportBreakdownCommand(int argc, char** argv)
     std::unique_ptr<Scene> read(new Scene);
     SceneFromProgram(*read);
     if (scene) {
-        // Standard output carries the one result line: the reader's own
-        // start= and end= diagnostics go to standard error.
-        fflush(stdout);
-        const int savedOut = dup(STDOUT_FILENO);
-        if (savedOut >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
-        const bool sceneRead = ReadScene(scene, *read, why, sizeof why);
-        fflush(stdout);
-        if (savedOut >= 0) {
-            dup2(savedOut, STDOUT_FILENO);
-            close(savedOut);
-        }
-        if (!sceneRead) {
+        std::string rangeNotes;
+        if (!ReadScene(scene, *read, why, sizeof why, &rangeNotes)) {
             fprintf(stderr, "tavrin: Can't read %s: %s\n", scene, why);
             return 1;
         }
+        // Standard output carries the one result line: the reader's own
+        // start= and end= diagnostics go to standard error.
+        fputs(rangeNotes.c_str(), stderr);
         SceneIntoProgram(*read);
     }
     Breakdown keys;
