@@ -26,7 +26,6 @@
 #include <nlohmann/json.hpp>
 
 #include "core/base/reasons.h"
-#include "core/base/status.h"
 #include "bench_folder.h"
 #include "core/formats/breakdown.h"
 #include "core/formats/lwob_reader.h"
@@ -76,7 +75,6 @@ struct Setup {
     Bytes headBytes;
     Setup()
     {
-        statusQuiet = 1;
         char path[] = "/tmp/tavrin-bench-XXXXXX";
         folder = mkdtemp(path);
         headBytes = MakeHead(0);
@@ -134,7 +132,7 @@ void BM_ModelLoad(benchmark::State& state)
 {
     Setup& world = World();
     for (auto _ : state) {
-        LwobObject* object = LwobLoad(world.head.c_str());
+        LwobObject* object = LwobLoad(world.head.c_str(), nullptr, 0);
         benchmark::DoNotOptimize(object->polygons);
         LwobRelease(object);
     }

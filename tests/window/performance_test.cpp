@@ -20,7 +20,7 @@
 #include "core/sculpt/edit_history.h"
 #include "core/time/sound.h"
 #include "window/view/view.h"
-#include "window/shell/commands.h"
+#include "window/steps/commands.h"
 #include "window_harness.h"
 
 namespace {

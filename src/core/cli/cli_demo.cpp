@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/base/reasons.h"
-#include "core/base/status.h"
 #include "core/formats/demo_files.h"
 #include "core/cli/command_line.h"
 
@@ -11,7 +10,6 @@ static int RunDemoCommand(const Arguments& arguments)
 {
     const char* dir = arguments.operand;
     if (!dir[0]) return UsageError(demoCommand, "%s", "empty folder name");
-    statusQuiet = 1;
     char why[ReasonSize];
     if (!WriteDemoFiles(dir, DemoIntoUserFolder, why, sizeof why)) {
         fprintf(stderr, "tavrin: %s\n", why);

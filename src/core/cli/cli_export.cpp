@@ -23,7 +23,6 @@
 #include "core/base/frames.h"
 #include "core/base/output_rule.h"
 #include "core/base/reasons.h"
-#include "core/base/status.h"
 #include "core/formats/gltf_export.h"
 #include "core/formats/model_commands.h"
 #include "core/formats/sequence_export.h"
@@ -184,7 +183,6 @@ static int RunExportCommand(const Arguments& arguments)
             return UsageError(exportCommand, "--out needs a file name, not a folder (got '%s')", out);
     }
 
-    statusQuiet = 1;
     StopCleanlyOnSignals();
     char why[ReasonSize];
     if (LoadModel(model, nullptr, why, sizeof why) == ModelNotLoaded) {
@@ -227,10 +225,12 @@ static int RunExportCommand(const Arguments& arguments)
     if (scene) {
         std::unique_ptr<Scene> read(new Scene);
         SceneFromProgram(*read);
-        if (!ReadScene(scene, *read, why, sizeof why)) {
+        std::string rangeNotes;
+        if (!ReadScene(scene, *read, why, sizeof why, &rangeNotes)) {
             fprintf(stderr, "tavrin: Can't read %s: %s\n", scene, why);
             return 1;
         }
+        fputs(rangeNotes.c_str(), stdout);
         SceneIntoProgram(*read);
     }
     if (rangeText[0]) {

@@ -17,7 +17,6 @@
 #include "core/base/frames.h"
 #include "core/base/output_rule.h"
 #include "core/base/reasons.h"
-#include "core/base/status.h"
 #include "core/formats/breakdown.h"
 #include "core/scene/scene_file.h"
 #include "core/cli/command_line.h"
@@ -59,7 +58,6 @@ static int RunImportBreakdownCommand(const Arguments& arguments)
         track = trackText[0] - '0';
     }
 
-    statusQuiet = 1;
     // Nothing is read into the program before every input has been checked,
     // and the output may be none of them.
     char why[ReasonSize];
@@ -79,21 +77,14 @@ static int RunImportBreakdownCommand(const Arguments& arguments)
     std::unique_ptr<Scene> read(new Scene);
     SceneFromProgram(*read);
     if (scene) {
-        // Standard output carries the one result line: the reader's own
-        // start= and end= diagnostics go to standard error.
-        fflush(stdout);
-        const int savedOut = dup(STDOUT_FILENO);
-        if (savedOut >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
-        const bool sceneRead = ReadScene(scene, *read, why, sizeof why);
-        fflush(stdout);
-        if (savedOut >= 0) {
-            dup2(savedOut, STDOUT_FILENO);
-            close(savedOut);
-        }
-        if (!sceneRead) {
+        std::string rangeNotes;
+        if (!ReadScene(scene, *read, why, sizeof why, &rangeNotes)) {
             fprintf(stderr, "tavrin: Can't read %s: %s\n", scene, why);
             return 1;
         }
+        // Standard output carries the one result line: the reader's own
+        // start= and end= diagnostics go to standard error.
+        fputs(rangeNotes.c_str(), stderr);
         SceneIntoProgram(*read);
     }
     Breakdown keys;

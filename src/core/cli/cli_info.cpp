@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/reasons.h"
 #include "core/formats/lwob_reader.h"
 #include "core/cli/command_line.h"
 
@@ -157,9 +158,10 @@ static void PrintText(const char* fileName, const LwobObject* object)
 static int RunInfoCommand(const Arguments& arguments)
 {
     const char* fileName = arguments.operand;
-    LwobObject* object = objectLoader.Load(fileName);
+    char why[ReasonSize];
+    LwobObject* object = objectLoader.Load(fileName, why, sizeof why);
     if (!object) {
-        fprintf(stderr, "tavrin: can't read %s: %s\n", fileName, objectLoadError);
+        fprintf(stderr, "tavrin: can't read %s: %s\n", fileName, why);
         return 1;
     }
     if (arguments.Has("--json")) PrintJson(object);

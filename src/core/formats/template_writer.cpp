@@ -18,7 +18,7 @@ static bool TemplateFromBytes(const uint8_t* data, size_t size, LwobTemplate& lw
 {
     // The reader itself finds the points, so the writer replaces exactly the
     // chunk that every reader of the output reads.
-    char reason[ObjectLoadErrorSize];
+    char reason[ReasonSize];
     LwobObject* object = LwobParse(data, size, reason, sizeof reason);
     if (!object) {
         SayWhy(why, whySize, "%s", reason);

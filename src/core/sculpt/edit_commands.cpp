@@ -64,7 +64,7 @@ int StabilizePoses()
     if (vertexCount <= 0) return 0;
     const int32_t a = AnchorVertex;
     if (a < 0 || a >= vertexCount) {
-        ShowStatusNow("stabilize poses needs an anchor: select a region with both buttons first");
+        SetStatus("stabilize poses needs an anchor: select a region with both buttons first");
         return 0;
     }
     OpenEditStep("stabilize poses");
@@ -89,16 +89,16 @@ int UndoEdit()
 {
     const UndoReport report = UndoLastEdit();
     if (!report.label) {
-        ShowStatusNow("Nothing to undo");
+        SetStatus("Nothing to undo");
         return 0;
     }
     if (report.slotsKept > 0)
-        ShowStatusNow("Undid %s; %d pose slot%s written since kept as %s; %d more step%s can be undone", report.label,
-                      report.slotsKept, report.slotsKept == 1 ? "" : "s", report.slotsKept == 1 ? "it is" : "they are",
-                      report.stepsLeft, report.stepsLeft == 1 ? "" : "s");
+        SetStatus("Undid %s; %d pose slot%s written since kept as %s; %d more step%s can be undone", report.label,
+                  report.slotsKept, report.slotsKept == 1 ? "" : "s", report.slotsKept == 1 ? "it is" : "they are",
+                  report.stepsLeft, report.stepsLeft == 1 ? "" : "s");
     else
-        ShowStatusNow("Undid %s; %d more step%s can be undone", report.label, report.stepsLeft,
-                      report.stepsLeft == 1 ? "" : "s");
+        SetStatus("Undid %s; %d more step%s can be undone", report.label, report.stepsLeft,
+                  report.stepsLeft == 1 ? "" : "s");
     return report.posesRestored;
 }
 
@@ -106,10 +106,10 @@ int RedoEdit()
 {
     const UndoReport report = RedoLastEdit();
     if (!report.label) {
-        ShowStatusNow("Nothing to redo");
+        SetStatus("Nothing to redo");
         return 0;
     }
-    ShowStatusNow("Redid %s; %d more step%s can be redone", report.label, report.stepsLeft,
+    SetStatus("Redid %s; %d more step%s can be redone", report.label, report.stepsLeft,
                   report.stepsLeft == 1 ? "" : "s");
     return report.posesRestored;
 }

@@ -76,11 +76,11 @@ void StartTakeClock(int32_t fromFrame, int32_t toFrame, uint32_t nowMs)
     c.baseAt = nowMs;
 }
 
-double TakeClockMs(uint32_t nowMs)
+double TakeClockMs(uint32_t nowMs, int32_t soundMs)
 {
     TakeClockState& c = TakeClock;
     if (c.onSound) {
-        const int32_t p = SoundPositionMs();
+        const int32_t p = soundMs;
         if (p < c.soundStopMs) {
             c.lastSoundMs = p;
             c.lastSoundAt = nowMs;
@@ -97,41 +97,41 @@ double TakeClockMs(uint32_t nowMs)
     return c.baseMs + ((double)nowMs - c.baseAt);
 }
 
-int32_t TakeClockFrame(uint32_t nowMs)
+int32_t TakeClockFrame(uint32_t nowMs, int32_t soundMs)
 {
     // The small margin keeps a frame's own start (f * 1000 / rate, not a
     // whole number of milliseconds) in that frame.
-    return (int32_t)(TakeClockMs(nowMs) / 1000.0 * (double)FrameRate + 1e-6);
+    return (int32_t)(TakeClockMs(nowMs, soundMs) / 1000.0 * (double)FrameRate + 1e-6);
 }
 
-int32_t MsUntilNextFrame(uint32_t nowMs)
+int32_t MsUntilNextFrame(uint32_t nowMs, int32_t soundMs)
 {
-    const double now = TakeClockMs(nowMs);
+    const double now = TakeClockMs(nowMs, soundMs);
     const int32_t frame = (int32_t)(now / 1000.0 * (double)FrameRate + 1e-6);
     const double next = (double)(frame + 1) * 1000.0 / (double)FrameRate;
     const int32_t wait = (int32_t)std::ceil(next - now);
     return wait < 1 ? 1 : wait;
 }
 
-void AdvanceForward(uint32_t nowMs)
+bool AdvanceForward(uint32_t nowMs, int32_t soundMs)
 {
     FrameRangeState& r = FrameRange;
-    r.currentFrame = TakeClockFrame(nowMs);
+    r.currentFrame = TakeClockFrame(nowMs, soundMs);
     if (!SoundLoaded) {
         if (r.currentFrame > r.endFrame - 1) {
             r.currentFrame = r.startFrame;
             StartTakeClock(r.startFrame, r.endFrame, nowMs);
         }
-        return;
+        return false;
     }
     // The sound stops at FrameLimit - 1 (a scene written without a sound
     // lowers it); the loop turns there too.
     const int32_t last = r.endFrame < FrameLimit ? r.endFrame : FrameLimit;
-    if (r.currentFrame >= last - 1) {
-        r.currentFrame = r.startFrame;
-        PlaySoundRange(r.startFrame, r.endFrame);
-        StartTakeClock(r.currentFrame, r.endFrame, nowMs);
-    }
+    if (r.currentFrame < last - 1)
+        return false;
+    r.currentFrame = r.startFrame;
+    StartTakeClock(r.startFrame, r.endFrame, nowMs);
+    return true;
 }
 
 void SetTypedEndFrame(int32_t value)

@@ -1,9 +1,7 @@
 // Transport and timing: the rules that move the current frame and keep the
-// frame range, the frame rate and its SPEED check states, and the transport
-// operations of the keyboard map and the button panel.
-//
-// The rules compute without a window (transport.cpp); the operations that
-// set the frame timer and draw are the window's (transport_window.cpp). The
+// frame range, the frame rate and its SPEED check states. The operations of
+// the keyboard map and the button panel, which set the frame timer, play the
+// sound and draw, are the window's (window/steps/transport_steps.h). The
 // transport lamps are InputTable slots (InputPlayBackward, InputStop,
 // InputPlayForward) and live with the input table, not here.
 #pragma once
@@ -23,8 +21,6 @@ int32_t TimerIntervalMs();
 // button panel.
 void SetSpeed(float rate);
 
-// ---- Rules (no window)
-
 // Lights one transport lamp (InputPlayForward, InputPlayBackward or
 // InputStop), darkens the other two, and clears the record and test states.
 void SetTransportLamps(int lamp);
@@ -42,8 +38,9 @@ int32_t FrameBackward(int32_t frame, int32_t step);
 // sound plays, and after the sound has stopped (its end, or where it was told
 // to stop), or without a sound, the time gone by since, so the frames after
 // the sound come at FrameRate. nowMs is any steady millisecond count the
-// caller reads (the window's ticks; the tests choose it). The frame of a
-// position p is trunc(p * FrameRate / 1000), as for the sound.
+// caller reads (the window's ticks; the tests choose it), soundMs the sound's
+// position at that moment. The frame of a position p is
+// trunc(p * FrameRate / 1000), as for the sound.
 struct TakeClockState {
     int32_t onSound;          // 1 while the position is the sound's
     int32_t soundStopMs;      // where the sound stops playing
@@ -57,18 +54,19 @@ extern TakeClockState TakeClock;
 
 // The sound (if any) was just told to play from fromFrame to toFrame.
 void StartTakeClock(int32_t fromFrame, int32_t toFrame, uint32_t nowMs);
-double TakeClockMs(uint32_t nowMs);
-int32_t TakeClockFrame(uint32_t nowMs);
+double TakeClockMs(uint32_t nowMs, int32_t soundMs);
+int32_t TakeClockFrame(uint32_t nowMs, int32_t soundMs);
 // Milliseconds until the clock reaches the next frame, at least 1: when the
 // next tick is due, so a frame that draws in less than a frame's time is
 // never dropped.
-int32_t MsUntilNextFrame(uint32_t nowMs);
+int32_t MsUntilNextFrame(uint32_t nowMs, int32_t soundMs);
 
 // The forward step of both forward modes: the frame of the take's clock,
 // dropping only the frames a slow tick missed. Without a sound frames
 // startFrame .. endFrame - 1 play in a loop; with one, at endFrame - 1 the
-// frame returns to startFrame and the sound starts again there.
-void AdvanceForward(uint32_t nowMs);
+// frame returns to startFrame and the result is true: the sound must start
+// again there. Either way the clock starts again at startFrame.
+bool AdvanceForward(uint32_t nowMs, int32_t soundMs);
 
 // The number boxes: a typed value (leading zeros allowed) becomes the end or
 // start frame within the range rules, and the current frame. The range may
@@ -84,19 +82,3 @@ bool DescribeSilentFrames(char* out, size_t outSize);
 // The scrub: the frame under the mouse x (OverlayUnits) of the bottom strip,
 // x 15 for startFrame to x 1275 for endFrame.
 int32_t ScrubFrameAt(int32_t mouseX);
-
-// ---- Operations (window)
-
-void StartPlayForward();     // D
-// Starts the take's clock at the current frame for forward playback, once
-// the sound has been told to play.
-void StartForwardClock();
-void StartPlayBackward();    // A
-void StopPlayback();         // S
-void StepForward();          // Right arrow, ModeIdle
-void StepBackward();         // Left arrow, ModeIdle
-// The last step of the mode tick: one frame of whichever playing mode is set
-// while its lamp is lit.
-void PlaybackStep();
-// Lays out the button panel and draws it into both buffers.
-void RedrawButtonPanelBothBuffers();

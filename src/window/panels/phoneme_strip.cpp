@@ -376,6 +376,12 @@ void DrawPhonemeStrip(int)
     ResetOverlay();
 }
 
+void DrawStripAtCurrentFrame()
+{
+    ResetOverlay();
+    DrawPhonemeStrip(FrameRange.currentFrame);
+}
+
 void DrawStripBothBuffers()
 {
     DrawToBack();

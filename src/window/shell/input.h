@@ -19,6 +19,3 @@ void RightButtonMessage(int down);
 void WheelMessage(int notches);        // > 0 away from the user
 void KeyDownMessage(int code);
 void KeyUpMessage(int code);
-
-// Esc in a preview mode.
-void LeavePreview();

@@ -1,5 +1,6 @@
 // Recording and TEST MODE in the window. The pad and the blend are worked
-// out by anim/recording.cpp; here are the modes, the lamps and the redraws.
+// out by core/anim/recording.cpp; here are the modes, the lamps and the
+// redraws.
 #include "window/steps/performance.h"
 
 #include <algorithm>
@@ -10,17 +11,18 @@
 #include "core/anim/recording.h"
 #include "core/base/frames.h"
 #include "core/base/modes.h"
-#include "core/base/screen.h"
-#include "core/base/status.h"
+#include "core/mesh/mesh_store.h"
+#include "core/time/transport.h"
 #include "window/draw/boxes.h"
 #include "window/draw/buffers.h"
 #include "window/draw/primitives.h"
-#include "core/mesh/mesh_store.h"
 #include "core/sculpt/edit_history.h"
-#include "window/view/view.h"
+#include "window/panels/phoneme_strip.h"
+#include "window/panels/pose_panel.h"
 #include "window/platform/platform.h"
-#include "core/time/sound.h"
-#include "core/time/transport.h"
+#include "window/screen/screen.h"
+#include "window/steps/sound_track.h"
+#include "window/view/view.h"
 
 static void ClearLamps()
 {
@@ -104,7 +106,7 @@ static void FinishRecording()
 void RecordTick()
 {
     FrameRangeState& r = FrameRange;
-    const int32_t due = std::max(TakeClockFrame(PlatformTicks()), r.startFrame);
+    const int32_t due = std::max(TakeClockFrame(PlatformTicks(), SoundPositionMs()), r.startFrame);
     const bool recording = InputTable[InputRecordState] == 1;
     if (r.currentFrame < r.endFrame && recording && due >= r.currentFrame) {
         float x, y;
@@ -128,7 +130,7 @@ void RecordTick()
     if (r.currentFrame >= r.endFrame && due >= r.endFrame && (AppMode == ModeRecord || recording))
         FinishRecording();
     else if (AppMode == ModeRecord && recording)
-        SetFrameTimerDue(MsUntilNextFrame(PlatformTicks()));
+        SetFrameTimerDue(MsUntilNextFrame(PlatformTicks(), SoundPositionMs()));
     if (InputTable[InputRecordState] == 3) {
         InputTable[InputRecordState] = 0;
         AppMode = ModeIdle;

@@ -11,7 +11,7 @@
 #include "core/anim/timeline.h"
 #include "core/base/frames.h"
 #include "core/base/modes.h"
-#include "core/base/screen.h"
+#include "window/screen/screen.h"
 #include "core/base/status.h"
 #include "core/mesh/mesh_store.h"
 #include "core/sculpt/edit_commands.h"

@@ -1,6 +1,6 @@
 // The GET and PUT file commands: dialog, then the loading or writing done by
 // the formats and scene code, then the redraws and view steps around it.
-#include "window/shell/commands.h"
+#include "window/steps/commands.h"
 
 #include <sys/stat.h>
 
@@ -19,8 +19,14 @@
 #include "core/base/reasons.h"
 #include "core/base/status.h"
 #include "window/draw/boxes.h"
+#include "window/draw/buffers.h"
 #include "window/draw/file_dialog.h"
 #include "window/draw/primitives.h"
+#include "window/panels/surface_panel.h"
+#include "window/screen/screen.h"
+#include "window/steps/menu_steps.h"
+#include "window/steps/sound_track.h"
+#include "window/view/view.h"
 #include "core/formats/breakdown.h"
 #include "core/formats/demo_files.h"
 #include "core/formats/gltf_export.h"
@@ -28,11 +34,7 @@
 #include "core/formats/sequence_export.h"
 #include "core/formats/template_file.h"
 #include "core/mesh/mesh_store.h"
-#include "window/view/view.h"
-#include "window/steps/sound_track.h"
 #include "core/scene/scene_file.h"
-#include "window/shell/startup.h"
-#include "window/shell/window.h"
 #include "core/sculpt/edit_history.h"
 #include "core/time/transport.h"
 
@@ -72,22 +74,54 @@ static const char* OwnName(const char* path)
     return slash ? slash + 1 : path;
 }
 
+// The long loads and saves run as steps, each message shown as it comes.
+static int LoadModelShowingSteps(const char* name, const char* templateFolder, char* why, size_t whySize)
+{
+    std::unique_ptr<ModelLoad> load(new ModelLoad);
+    StartModelLoad(*load, name, templateFolder);
+    ShowStaleStatus();
+    while (ModelLoadStep(*load))
+        ShowStaleStatus();
+    snprintf(why, whySize, "%s", load->why);
+    return load->result;
+}
+
+static void LoadPoseSetShowingSteps(const char* name)
+{
+    PoseSetLoad load;
+    StartPoseSetLoad(load, name);
+    ShowStaleStatus();
+    while (PoseSetLoadStep(load))
+        ShowStaleStatus();
+}
+
+static void SavePoseSetShowingSteps(const char* name, char* why, size_t whySize)
+{
+    std::unique_ptr<PoseSetSave> save(new PoseSetSave);
+    StartPoseSetSave(*save, name);
+    ShowStaleStatus();
+    while (PoseSetSaveStep(*save))
+        ShowStaleStatus();
+    snprintf(why, whySize, "%s", save->why);
+}
+
 // GET "Model" after its dialog: the model (when one was chosen), the edge
 // list in any case, and the undo copy. Returns true when a new base model
 // was loaded, whose thumbnails must be rendered again. A reason to complain
-// stays on the status line over the edge count.
-static bool GetModelChosen(const char* name)
+// (why, empty when there is none) stays on the status line over the edge
+// count.
+static bool GetModelChosen(const char* name, char* why, size_t whySize)
 {
     const bool chosen = name && name[0];
-    char why[ReasonSize] = "";
     int result = ModelNotLoaded;
     if (chosen) {
         const std::string folder = DefaultTemplateFolder();
-        result = LoadModel(name, folder.empty() ? nullptr : folder.c_str(), why, sizeof why);
+        result = LoadModelShowingSteps(name, folder.empty() ? nullptr : folder.c_str(), why, whySize);
         if (folder.empty() && result != ModelNotLoaded)
-            snprintf(why, sizeof why, "Can't keep a copy of %s to save poses from: no home folder", name);
+            snprintf(why, whySize, "Can't keep a copy of %s to save poses from: no home folder", name);
     }
     BuildEdgeList();
+    ShowStaleStatus();
     if (why[0]) ShowStatusNaming(why, name);
     if (vertexCount > 0) memcpy(undoCopy.data(), DisplaySlot(), sizeof(Vec3f) * (size_t)vertexCount);
     // Undo never reaches back into another model.
@@ -103,30 +137,40 @@ static bool GetPosesChosen(const char* name)
         ShowStatusNow("No model loaded: load a model before its poses");
         return false;
     }
-    LoadPoseSet(name);
+    LoadPoseSetShowingSteps(name);
     return true;
 }
 
 // ---------------------------------------------------------------------------
 // GET
 
-void GetModelCommand()
+// GET "Model"; complaint receives why the chosen file was not taken whole
+// (the load's reason or the dialog's refusal), empty when nothing went wrong.
+static void GetModel(char* complaint, size_t complaintSize)
 {
     char name[DialogNameSize];
     RunFileDialog(openModelDialog, name, sizeof name);
+    char why[ReasonSize] = "";
     // Also without a file: the edge list is rebuilt and the window repainted.
-    if (GetModelChosen(name)) {
+    if (GetModelChosen(name, why, sizeof why)) {
         ThumbnailsStale = 1;
         // Said last, so the load's own messages do not hide it; a reason
         // why something failed matters more and stays.
         const int rows = SurfacePanelRows();
-        if (surfaceCount > rows && strncmp(statusText, "Can't", 5) != 0)
+        if (surfaceCount > rows && !why[0])
             ShowStatusNow("This model has %d surfaces; the surface panel has room for the first %d", surfaceCount,
                           rows);
     }
     FullRedraw();
     ShowRefusal();
     getModelState = 0;
+    snprintf(complaint, complaintSize, "%s", why[0] ? why : FileDialogRefusal());
+}
+
+void GetModelCommand()
+{
+    char complaint[ReasonSize];
+    GetModel(complaint, sizeof complaint);
 }
 
 void GetPosesCommand()
@@ -148,7 +192,9 @@ void GetSceneCommand()
         std::unique_ptr<Scene> scene(new Scene);
         SceneFromProgram(*scene);
         char why[ReasonSize];
-        if (ReadScene(name, *scene, why, sizeof why)) {
+        std::string rangeNotes;
+        if (ReadScene(name, *scene, why, sizeof why, &rangeNotes)) {
+            fputs(rangeNotes.c_str(), stdout);
             SceneIntoProgram(*scene);
             const int n = snprintf(report, sizeof report, "Read %s: frames %d to %d at %g frames/s", OwnName(name),
                                    FrameRange.startFrame, FrameRange.endFrame, (double)FrameRate);
@@ -220,7 +266,7 @@ void PutPosesCommand()
         std::vector<NamedFile> outputs;
         for (const std::string& file : PoseSetFileNames(name))
             outputs.push_back({file, "pose file " + std::to_string(outputs.size() + 1)});
-        if (MayWrite(outputs, why, sizeof why)) SavePoseSet(name, why, sizeof why);
+        if (MayWrite(outputs, why, sizeof why)) SavePoseSetShowingSteps(name, why, sizeof why);
     }
     FullRedraw();
     if (why[0]) ShowStatusNaming(why, name);
@@ -277,6 +323,7 @@ void PutSingleModelCommand()
         ShowStatusNow("%s", why);
     } else if (chosen) {
         const int32_t written = SaveSingleModel(name, why, sizeof why);
+        ShowStaleStatus();
         ShowExportedFrame();
         ShowExportFinished();
         if (!written) ShowStatusNaming(why, name);
@@ -300,9 +347,15 @@ void PutModelSequenceCommand()
         if (!MayWrite(outputs, why, sizeof why)) {
             ShowStatusNow("%s", why);
         } else {
-            SaveModelSequence(name, ShowExportedFrame, why, sizeof why);
+            std::unique_ptr<SequenceExport> e(new SequenceExport);
+            StartSequenceExport(*e, name);
+            ShowStaleStatus();
+            while (SequenceExportStep(*e)) {
+                ShowExportedFrame();
+                ShowStaleStatus();
+            }
             ShowExportFinished();
-            if (why[0]) ShowStatusNaming(why, name);
+            if (e->why[0]) ShowStatusNaming(e->why, name);
         }
     }
     putSequenceState = 0;
@@ -364,11 +417,10 @@ bool LoadDemoAtStart()
     char name[4096];
     snprintf(name, sizeof name, "%s/head.lwo", folder);
     QueueDialogAnswer(name);
-    GetModelCommand();
     // A complaint of the model's load (no copy for saving poses, say) must
     // outlive the messages of the poses and the scene.
     char complaint[StatusTextSize] = "";
-    if (!strncmp(statusText, "Can't", 5)) memcpy(complaint, statusText, sizeof complaint);
+    GetModel(complaint, sizeof complaint);
     snprintf(name, sizeof name, "%s/head.0001.lwo", folder);
     QueueDialogAnswer(name);
     GetPosesCommand();
@@ -376,8 +428,7 @@ bool LoadDemoAtStart()
     // which the scene then sets to the line's frames.
     snprintf(name, sizeof name, "%s/talk.wav", folder);
     QueueDialogAnswer(name);
-    LoadSoundTrack();
-    if (!complaint[0] && !strncmp(statusText, "Can't", 5)) memcpy(complaint, statusText, sizeof complaint);
+    if (!LoadSoundTrack() && !complaint[0]) snprintf(complaint, sizeof complaint, "%s", statusText);
     snprintf(name, sizeof name, "%s/talk.scene", folder);
     QueueDialogAnswer(name);
     GetSceneCommand();

@@ -1,21 +1,23 @@
 // The transport's operations in the window: they set and kill the frame
 // timer, redraw the button panel, the strip and the view, and leave the frame
-// arithmetic to the rules of transport.cpp.
+// arithmetic to the rules of core/time/transport.cpp.
+#include "window/steps/transport_steps.h"
+
 #include <cstdint>
 
 #include "core/anim/evaluate.h"
 #include "core/anim/phoneme_tracks.h"
 #include "core/base/modes.h"
-#include "core/base/screen.h"
-#include "core/base/status.h"
+#include "core/time/transport.h"
 #include "window/draw/boxes.h"
 #include "window/draw/buffers.h"
 #include "window/draw/primitives.h"
-#include "window/view/view.h"
+#include "window/panels/phoneme_strip.h"
+#include "window/panels/preview.h"
 #include "window/platform/platform.h"
-#include "window/steps/preview.h"
-#include "core/time/sound.h"
-#include "core/time/transport.h"
+#include "window/screen/screen.h"
+#include "window/steps/sound_track.h"
+#include "window/view/view.h"
 
 // The frame forward playback showed last: a tick between frames draws nothing.
 static int32_t forwardShown = -1;
@@ -46,16 +48,6 @@ static void ShowCurrentFrame()
     EvaluateFrame(FrameRange.currentFrame);
     SetupView();
     DrawView();
-}
-
-void RedrawButtonPanelBothBuffers()
-{
-    LayoutButtonPanel();
-    for (int i = 0; i < 2; i++) {
-        ResetOverlay();
-        DrawButtonPanel();
-        SwapFrame();
-    }
 }
 
 void StartPlayForward()
@@ -146,24 +138,35 @@ void StepBackward()
     ShowCurrentFrame();
 }
 
-static const char PreviewNote[] = "PREVIEW MODE hit <esc> to exit";
+// The forward step on the take's clock, with the sound started again where
+// the loop begins.
+static void Advance()
+{
+    if (AdvanceForward(PlatformTicks(), SoundPositionMs()))
+        PlaySoundRange(FrameRange.startFrame, FrameRange.endFrame);
+}
+
+// The next tick when the next frame is due on the take's clock, not an
+// interval after this one was drawn: drawing time then costs no frame
+// unless it takes longer than a frame.
+static void ScheduleNextFrame()
+{
+    SetFrameTimerDue(MsUntilNextFrame(PlatformTicks(), SoundPositionMs()));
+}
 
 void PlaybackStep()
 {
     FrameRangeState& r = FrameRange;
     if (AppMode == ModePlayForward && InputTable[InputPlayForward] == 1) {
-        AdvanceForward(PlatformTicks());
+        Advance();
         if (ShownFrame(r.currentFrame) != forwardShown) {
             DrawStripAndPanel();
             ShowCurrentFrame();
             forwardShown = r.currentFrame;
         }
-        // The next tick when the next frame is due on the take's clock, not
-        // an interval after this one was drawn: drawing time then costs no
-        // frame unless it takes longer than a frame.
-        SetFrameTimerDue(MsUntilNextFrame(PlatformTicks()));
+        ScheduleNextFrame();
     } else if (AppMode == ModePreviewForward && InputTable[InputPlayForward] == 1) {
-        AdvanceForward(PlatformTicks());
+        Advance();
         r.currentFrame = ShownFrame(r.currentFrame);
         if (r.currentFrame != forwardShown) {
             DrawStripAndPanel();
@@ -172,7 +175,7 @@ void PlaybackStep()
             SwapFrame();
             forwardShown = r.currentFrame;
         }
-        SetFrameTimerDue(MsUntilNextFrame(PlatformTicks()));
+        ScheduleNextFrame();
     } else if (AppMode == ModePlayBackward && InputTable[InputPlayBackward] == 1) {
         r.currentFrame = FrameBackward(r.currentFrame, 3);
         DrawStripAndPanel();
