@@ -19,8 +19,10 @@
 #include "core/time/sound.h"
 #include "window/draw/boxes.h"
 #include "window/panels/phoneme_strip.h"
-#include "window/shell/commands.h"
+#include "window/steps/commands.h"
+#include "window/screen/screen.h"
 #include "window/steps/deform_tools.h"
+#include "window/steps/sound_track.h"
 #include "window/wav_bytes.h"
 #include "window_harness.h"
 
@@ -76,7 +78,7 @@ protected:
         ClearPhonemes();
         ClearKeySelection();
         ResetStripZoom();
-        soundDevice = SoundDevice{};
+        soundDevice = PlatformSoundDevice;
         SoundLoaded = 0;
         FrameRange = {1, 1, MaxFrame};
         FrameRate = 30;

@@ -24,6 +24,7 @@
 #include "window/panels/phoneme_strip.h"
 #include "window/platform/platform.h"
 #include "window/steps/deform_tools.h"
+#include "window/steps/sound_track.h"
 #include "window/view/view.h"
 
 // The press of the running gesture.
