@@ -26,6 +26,7 @@
 #include "core/mesh/mesh_store.h"
 #include "core/scene/scene_file.h"
 #include "core/sculpt/edit_history.h"
+#include "core/sculpt/sculpt.h"
 #include "window/draw/boxes.h"
 #include "window/draw/buffers.h"
 #include "window/draw/file_dialog.h"
@@ -123,7 +124,10 @@ static bool GetModelChosen(const char* name, char* why, size_t whySize)
     if (why[0]) ShowStatusNow("%s", why);
     if (vertexCount > 0) memcpy(undoCopy.data(), DisplaySlot(), sizeof(Vec3f) * (size_t)vertexCount);
     // Undo never reaches back into another model.
-    if (result != ModelNotLoaded) ClearEditHistory();
+    if (result != ModelNotLoaded) {
+        ForgetStroke();
+        ClearEditHistory();
+    }
     return result == ModelBaseLoaded;
 }
 
