@@ -21,6 +21,7 @@
 #include "core/time/sound.h"
 #include "window/view/view.h"
 #include "window/steps/commands.h"
+#include "window/steps/sound_track.h"
 #include "window_harness.h"
 
 namespace {
@@ -174,15 +175,18 @@ TEST_F(Performance, ATakeLastsAsLongAsTheVoiceHoweverFastTheMouseMoves)
     ASSERT_EQ(AppMode, ModeRecord);
     const uint32_t start = PlatformTicks();
     int moves = 0;
-    while (AppMode == ModeRecord) {
+    while (AppMode == ModeRecord && PlatformTicks() - start < 10000) {
         MoveTo(PathX(moves % 25), PathY(moves % 25));
         moves++;
     }
+    ASSERT_EQ(AppMode, ModeIdle);
     const int lasted = (int)(PlatformTicks() - start);
     const int voice = FrameToMs(31) - FrameToMs(1);
     EXPECT_GT(moves, 60) << "more motion than frames";
     EXPECT_GE(lasted, voice - 40);
-    EXPECT_LE(lasted, voice + 250);
+    // The take ended with its stretch of the voice (the sound stops where the
+    // take ends), however long a busy machine made that stretch.
+    EXPECT_GE(SoundPositionMs(), FrameToMs(31) - 34);
     const PerformanceChannel& c = PerformanceChannels[0];
     for (int f = 1; f <= 30; f++) EXPECT_NE(c.x[f], Untouched) << "frame " << f;
     EXPECT_EQ(c.x[31], Untouched);

@@ -11,6 +11,14 @@ static bool HasKey(int track, int32_t f)
     return track >= 1 && track <= 2 && f >= 1 && f <= LastKeyFrame && PhonemeTrack[track - 1][f] >= 0;
 }
 
+void ResetTimeline()
+{
+    ClearKeySelection();
+    Drag.track = 0;
+    Drag.shift = 0;
+    Clipboard.keys.clear();
+}
+
 void ClearKeySelection()
 {
     memset(Selection.picked, 0, sizeof Selection.picked);

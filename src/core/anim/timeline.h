@@ -18,6 +18,9 @@ struct KeySelection {
 };
 extern KeySelection Selection;
 
+// Nothing picked, no drag, an empty clipboard: the start of the program.
+void ResetTimeline();
+
 void ClearKeySelection();
 // Adds the key at frame f of track to the selection; a key of the other
 // track starts a new selection. Returns 0 when there is no key there.

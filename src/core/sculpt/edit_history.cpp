@@ -8,7 +8,6 @@
 #include "core/anim/phoneme_tracks.h"
 #include "core/base/frames.h"
 #include "core/base/status.h"
-#include "core/sculpt/sculpt.h"
 
 size_t undoMemoryLimit = (size_t)64 << 20;
 
@@ -128,10 +127,7 @@ void Reset()
 // model was loaded without the history being told.
 void Fit()
 {
-    if (history.vertexCount != vertexCount) {
-        ForgetStroke();
-        Reset();
-    }
+    if (history.vertexCount != vertexCount) Reset();
 }
 
 // Slots written outside the history since it last looked: no step may put
@@ -228,7 +224,6 @@ void CloseAnimationStep();
 // Everything that must be true before a step is recorded or undone.
 void Settle()
 {
-    EndStroke();
     CloseAnimationStep();
     Fit();
     NoticeOutsideWrites();
@@ -336,11 +331,7 @@ bool SwapStep(EditStep& step, bool undoing)
 
 }  // namespace
 
-void ClearEditHistory()
-{
-    ForgetStroke();
-    Reset();
-}
+void ClearEditHistory() { Reset(); }
 
 void NoteShownShape()
 {

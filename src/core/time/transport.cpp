@@ -61,6 +61,12 @@ int32_t FrameBackward(int32_t frame, int32_t step)
 
 TakeClockState TakeClock;
 
+void ResetTakeClock()
+{
+    TakeClock = TakeClockState{};
+    SoundLengthMs = 0;
+}
+
 void StartTakeClock(int32_t fromFrame, int32_t toFrame, uint32_t nowMs)
 {
     TakeClockState& c = TakeClock;

@@ -52,6 +52,8 @@ struct TakeClockState {
 };
 extern TakeClockState TakeClock;
 
+// The clock stopped and no sound's length known: the start of the program.
+void ResetTakeClock();
 // The sound (if any) was just told to play from fromFrame to toFrame.
 void StartTakeClock(int32_t fromFrame, int32_t toFrame, uint32_t nowMs);
 double TakeClockMs(uint32_t nowMs, int32_t soundMs);

@@ -18,15 +18,6 @@
 #include "core/base/output_rule.h"
 #include "core/base/reasons.h"
 #include "core/base/status.h"
-#include "window/draw/boxes.h"
-#include "window/draw/buffers.h"
-#include "window/draw/file_dialog.h"
-#include "window/draw/primitives.h"
-#include "window/panels/surface_panel.h"
-#include "window/screen/screen.h"
-#include "window/steps/menu_steps.h"
-#include "window/steps/sound_track.h"
-#include "window/view/view.h"
 #include "core/formats/breakdown.h"
 #include "core/formats/demo_files.h"
 #include "core/formats/gltf_export.h"
@@ -36,7 +27,17 @@
 #include "core/mesh/mesh_store.h"
 #include "core/scene/scene_file.h"
 #include "core/sculpt/edit_history.h"
+#include "core/sculpt/sculpt.h"
 #include "core/time/transport.h"
+#include "window/draw/boxes.h"
+#include "window/draw/buffers.h"
+#include "window/draw/file_dialog.h"
+#include "window/draw/primitives.h"
+#include "window/panels/surface_panel.h"
+#include "window/screen/screen.h"
+#include "window/steps/menu_steps.h"
+#include "window/steps/sound_track.h"
+#include "window/view/view.h"
 
 enum { DialogNameSize = 500 };
 
@@ -125,7 +126,10 @@ static bool GetModelChosen(const char* name, char* why, size_t whySize)
     if (why[0]) ShowStatusNaming(why, name);
     if (vertexCount > 0) memcpy(undoCopy.data(), DisplaySlot(), sizeof(Vec3f) * (size_t)vertexCount);
     // Undo never reaches back into another model.
-    if (result != ModelNotLoaded) ClearEditHistory();
+    if (result != ModelNotLoaded) {
+        ForgetStroke();
+        ClearEditHistory();
+    }
     return result == ModelBaseLoaded;
 }
 
