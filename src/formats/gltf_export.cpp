@@ -392,16 +392,21 @@ bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, Gl
     std::vector<int> poses;
     tinygltf::Value::Array names;
     // Each pose goes into the buffer as a dense target, a block at a time
-    // from a block that stays in the cache; a pose that moves few points is
-    // then packed where it lies: its moving points to the front, their
-    // numbers after them.
+    // from a block that stays in the cache. While the pose may still be
+    // stored sparse, each block's moving points and their numbers are
+    // gathered too before the block leaves the cache; a sparse pose then
+    // takes the place of its dense target.
     enum { BlockPoints = 2048 };
     std::vector<Vec3f> block(BlockPoints);
+    // The most points a sparse target holds: with more the dense one is smaller.
+    const int32_t sparseMost = (int32_t)((V * sizeof(Vec3f) - 1) / (indexSize + sizeof(Vec3f)));
+    std::vector<Vec3f> movingPoints((size_t)sparseMost + BlockPoints);
+    std::vector<uint32_t> movingNumbers(movingPoints.size());
     for (int pose = 1; pose <= LastPose; pose++) {
         const size_t at = buffer.data.size();
         Vec3f box[2] = {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
         bool finite = true;
-        int32_t moving = 0;
+        int32_t moving = 0, gathered = 0;   // gathered is -1 once the pose is too dense to be sparse
         for (int32_t first = 0; first < vertexCount; first += BlockPoints) {
             const int32_t count = std::min<int32_t>(BlockPoints, vertexCount - first);
             bool blockFinite = true;
@@ -410,6 +415,15 @@ bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, Gl
             finite &= blockFinite;
             const uint8_t* b = reinterpret_cast<const uint8_t*>(block.data());
             buffer.data.insert(buffer.data.end(), b, b + (size_t)count * sizeof(Vec3f));
+            if (gathered < 0) continue;
+            // Every point is written, and kept only if it moves: no branch to mispredict.
+            for (int32_t i = 0; i < count; i++) {
+                const Vec3f d = block[(size_t)i];
+                movingPoints[(size_t)gathered] = d;
+                movingNumbers[(size_t)gathered] = (uint32_t)(first + i);
+                gathered += (d.x != 0.0f) | (d.y != 0.0f) | (d.z != 0.0f);
+            }
+            if (gathered > sparseMost) gathered = -1;
         }
         const Vec3f* target = reinterpret_cast<const Vec3f*>(buffer.data.data() + at);
         if (!finite) {
@@ -428,19 +442,16 @@ bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, Gl
             accessor = buffer.Accessor(buffer.Claim(at, V * sizeof(Vec3f), TINYGLTF_TARGET_ARRAY_BUFFER),
                                        TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, V);
         } else {
-            Vec3f* packed = reinterpret_cast<Vec3f*>(buffer.data.data() + at);
+            // Sparse, so every moving point was gathered.
+            memcpy(buffer.data.data() + at, movingPoints.data(), (size_t)moving * sizeof(Vec3f));
             bytes.resize((size_t)moving * indexSize);
-            int32_t kept = 0;
-            for (int32_t v = 0; v < vertexCount; v++) {
-                const Vec3f d = packed[v];
-                if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f) continue;
-                if (shortIndices) {
-                    const uint16_t k = (uint16_t)v;
-                    memcpy(bytes.data() + (size_t)kept * 2, &k, 2);
-                } else {
-                    memcpy(bytes.data() + (size_t)kept * 4, &v, 4);
+            if (shortIndices) {
+                for (int32_t k = 0; k < moving; k++) {
+                    const uint16_t v = (uint16_t)movingNumbers[(size_t)k];
+                    memcpy(bytes.data() + (size_t)k * 2, &v, 2);
                 }
-                packed[kept++] = d;
+            } else {
+                memcpy(bytes.data(), movingNumbers.data(), (size_t)moving * 4);
             }
             buffer.data.resize(at + (size_t)moving * sizeof(Vec3f));
             const int valueView = buffer.Claim(at, (size_t)moving * sizeof(Vec3f), 0);
