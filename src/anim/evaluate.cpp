@@ -9,6 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 #include "anim/channels.h"
 #include "anim/interpolation.h"
 #include "anim/phoneme_tracks.h"
@@ -321,8 +325,13 @@ __attribute__((target("avx"))) void EvaluatePoints8(const FramePlan& plan, int32
 // reach.
 int WidestVectors()
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") ? 8 : 4;
+    // cpuid asked directly, as HaveByteShuffle does; AVX also needs the
+    // system to save the wide registers (XCR0 bits 1 and 2).
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_AVX) || !(c & bit_OSXSAVE)) return 4;
+    unsigned low, high;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (low & 6) == 6 ? 8 : 4;
 }
 #else
 void EvaluatePoints8(const FramePlan& plan, int32_t first, int32_t end) { EvaluatePoints<Float4>(plan, first, end); }

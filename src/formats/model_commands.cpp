@@ -116,7 +116,7 @@ static int32_t LoadPoseInto(const char* fileName, Vec3f* destination, int32_t* f
                             size_t whySize)
 {
     ShowStatusNow("Loading %s", fileName);
-    LwobObject* object = objectLoader.Load(fileName);
+    LwobObject* object = LwobLoadPoints(fileName);
     if (!object) {
         SayWhy(why, whySize, "Can't read %s: %s", fileName, objectLoadError);
         return -1;
