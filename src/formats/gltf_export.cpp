@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -27,6 +28,9 @@
 
 // [SECTION] The binary buffer
 // [SECTION] Geometry: points, triangles, targets
+// Points per block of a target: 24 KB, which stays in the cache.
+enum { GltfBlockPoints = 2048 };
+
 // [SECTION] Writing
 // [SECTION] SaveGltfAnimation
 
@@ -286,50 +290,64 @@ int WriteGlb(int fd, void* context)
 
 // [SECTION] SaveGltfAnimation
 
-bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, GltfFigures* figures, char* why,
-                       size_t whySize)
+// The file while it is made: the head and the targets so far, with the
+// scratch space every target reuses.
+struct GltfDraft {
+    std::string fileName;
+    tinygltf::Model model;
+    GltfFigures fig = {};
+    bool shortIndices = true;
+    size_t indexSize = 2;
+    int indexType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
+    std::vector<uint8_t> animated;
+    std::vector<int> poses;
+    tinygltf::Value::Array names;
+    std::vector<Vec3f> block, movingPoints;
+    std::vector<uint32_t> movingNumbers;
+    std::vector<uint8_t> bytes;
+    int32_t sparseMost = 0;
+    char failure[ReasonSize] = "";   // why the first pose that could not be a target could not
+};
+
+GltfDraft* BeginGltfAnimation(const char* fileName, char* why, size_t whySize)
 {
-    GltfFigures none = {};
-    GltfFigures& fig = figures ? *figures : none;
-    fig = GltfFigures{};
     if (vertexCount <= 0) {
         SayWhy(why, whySize, "Can't save %s: no model is loaded", fileName);
-        return false;
-    }
-    const int32_t start = FrameRange.startFrame, end = FrameRange.endFrame;
-    if (end < start || start < 0 || end > MaxFrame) {
-        SayWhy(why, whySize, "Can't save %s: the frame range %d to %d holds no frame to write", fileName, start, end);
-        return false;
+        return nullptr;
     }
     for (int32_t v = 0; v < vertexCount; v++)
         if (!AllFinite(neutral[(size_t)v])) {
             SayWhy(why, whySize, "Can't save %s: point %d of the neutral is not a finite number", fileName, v);
-            return false;
+            return nullptr;
         }
     const std::vector<std::vector<uint32_t>> triangles = Triangulate();
     size_t triangleIndices = 0;
     for (const auto& list : triangles) triangleIndices += list.size();
     if (triangleIndices == 0) {
         SayWhy(why, whySize, "Can't save %s: the model has no polygon of three or more points", fileName);
-        return false;
+        return nullptr;
     }
 
+    std::unique_ptr<GltfDraft> draft(new GltfDraft);
+    draft->fileName = fileName;
+    GltfFigures& fig = draft->fig;
     // Index 65535 is the restart value that glTF forbids in 16-bit lists.
-    const bool shortIndices = vertexCount <= 65535;
-    const size_t indexSize = shortIndices ? 2 : 4;
-    const int indexType = shortIndices ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
-    const int32_t frames = end - start + 1;
+    const bool shortIndices = draft->shortIndices = vertexCount <= 65535;
+    const size_t indexSize = draft->indexSize = shortIndices ? 2 : 4;
+    const int indexType = draft->indexType =
+        shortIndices ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
     const size_t V = (size_t)vertexCount;
 
-    tinygltf::Model model;
+    tinygltf::Model& model = draft->model;
     model.asset.version = "2.0";
     model.asset.generator = TavrinTitle;
     model.buffers.resize(1);
     Buffer buffer(model);
-    // Room for the most the file can hold (every pose dense), so that
-    // appending never moves what is already there.
+    // Room for the most the file can hold (every pose dense, every frame),
+    // so that appending never moves what is already there; what is never
+    // written is never touched.
     buffer.data.reserve(V * sizeof(Vec3f) * (1 + LastPose) + triangleIndices * indexSize + 4 * triangles.size() +
-                        (size_t)frames * (1 + LastPose) * sizeof(float) + 4 * (2 * LastPose + 3));
+                        (size_t)(MaxFrame + 1) * (1 + LastPose) * sizeof(float) + 4 * (2 * LastPose + 3));
 
     // The neutral.
     std::vector<Vec3f> scratch(V);
@@ -347,7 +365,7 @@ bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, Gl
     model.meshes.resize(1);
     tinygltf::Mesh& mesh = model.meshes[0];
     mesh.name = "head";
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t>& bytes = draft->bytes;
     for (size_t s = 0; s < triangles.size(); s++) {
         if (triangles[s].empty()) continue;
         const std::vector<uint32_t>& list = triangles[s];
@@ -385,98 +403,137 @@ bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, Gl
         fig.triangles += (int32_t)(list.size() / 3);
     }
 
+    // What the targets need. Each pose goes into the buffer as a dense
+    // target, a block at a time from a block that stays in the cache. While
+    // the pose may still be stored sparse, each block's moving points and
+    // their numbers are gathered too before the block leaves the cache; a
+    // sparse pose then takes the place of its dense target.
+    draft->animated = AnimatedPoints();
+    draft->block.resize(GltfBlockPoints);
+    // The most points a sparse target holds: with more the dense one is smaller.
+    draft->sparseMost = (int32_t)((V * sizeof(Vec3f) - 1) / (indexSize + sizeof(Vec3f)));
+    draft->movingPoints.resize((size_t)draft->sparseMost + GltfBlockPoints);
+    draft->movingNumbers.resize(draft->movingPoints.size());
+    return draft.release();
+}
+
+void AddGltfTarget(GltfDraft* draft, int pose, const Vec3f* points)
+{
+    if (!draft || draft->failure[0]) return;
     // The poses that move the head, in pose order, each stored the smaller
     // way: every point, or only the points it moves with their numbers (a
     // sparse accessor, whose other points are zero).
-    const std::vector<uint8_t> animated = AnimatedPoints();
-    std::vector<int> poses;
-    tinygltf::Value::Array names;
-    // Each pose goes into the buffer as a dense target, a block at a time
-    // from a block that stays in the cache. While the pose may still be
-    // stored sparse, each block's moving points and their numbers are
-    // gathered too before the block leaves the cache; a sparse pose then
-    // takes the place of its dense target.
-    enum { BlockPoints = 2048 };
-    std::vector<Vec3f> block(BlockPoints);
-    // The most points a sparse target holds: with more the dense one is smaller.
-    const int32_t sparseMost = (int32_t)((V * sizeof(Vec3f) - 1) / (indexSize + sizeof(Vec3f)));
-    std::vector<Vec3f> movingPoints((size_t)sparseMost + BlockPoints);
-    std::vector<uint32_t> movingNumbers(movingPoints.size());
-    for (int pose = 1; pose <= LastPose; pose++) {
-        const size_t at = buffer.data.size();
-        Vec3f box[2] = {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
-        bool finite = true;
-        int32_t moving = 0, gathered = 0;   // gathered is -1 once the pose is too dense to be sparse
-        for (int32_t first = 0; first < vertexCount; first += BlockPoints) {
-            const int32_t count = std::min<int32_t>(BlockPoints, vertexCount - first);
-            bool blockFinite = true;
-            moving += PoseTarget(PoseSlot(pose) + first, neutral.data() + first, animated.data() + first, count,
-                                 block.data(), box, &blockFinite);
-            finite &= blockFinite;
-            const uint8_t* b = reinterpret_cast<const uint8_t*>(block.data());
-            buffer.data.insert(buffer.data.end(), b, b + (size_t)count * sizeof(Vec3f));
-            if (gathered < 0) continue;
-            // Every point is written, and kept only if it moves: no branch to mispredict.
-            for (int32_t i = 0; i < count; i++) {
-                const Vec3f d = block[(size_t)i];
-                movingPoints[(size_t)gathered] = d;
-                movingNumbers[(size_t)gathered] = (uint32_t)(first + i);
-                gathered += (d.x != 0.0f) | (d.y != 0.0f) | (d.z != 0.0f);
-            }
-            if (gathered > sparseMost) gathered = -1;
+    tinygltf::Model& model = draft->model;
+    tinygltf::Mesh& mesh = model.meshes[0];
+    Buffer buffer(model);
+    const size_t V = (size_t)vertexCount, indexSize = draft->indexSize;
+    std::vector<Vec3f>& block = draft->block;
+    std::vector<Vec3f>& movingPoints = draft->movingPoints;
+    std::vector<uint32_t>& movingNumbers = draft->movingNumbers;
+    std::vector<uint8_t>& bytes = draft->bytes;
+    const int32_t sparseMost = draft->sparseMost;
+
+    const size_t at = buffer.data.size();
+    Vec3f box[2] = {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+    bool finite = true;
+    int32_t moving = 0, gathered = 0;   // gathered is -1 once the pose is too dense to be sparse
+    for (int32_t first = 0; first < vertexCount; first += GltfBlockPoints) {
+        const int32_t count = std::min<int32_t>(GltfBlockPoints, vertexCount - first);
+        bool blockFinite = true;
+        moving += PoseTarget(points + first, neutral.data() + first, draft->animated.data() + first, count,
+                             block.data(), box, &blockFinite);
+        finite &= blockFinite;
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(block.data());
+        buffer.data.insert(buffer.data.end(), b, b + (size_t)count * sizeof(Vec3f));
+        if (gathered < 0) continue;
+        // Every point is written, and kept only if it moves: no branch to mispredict.
+        for (int32_t i = 0; i < count; i++) {
+            const Vec3f d = block[(size_t)i];
+            movingPoints[(size_t)gathered] = d;
+            movingNumbers[(size_t)gathered] = (uint32_t)(first + i);
+            gathered += (d.x != 0.0f) | (d.y != 0.0f) | (d.z != 0.0f);
         }
-        const Vec3f* target = reinterpret_cast<const Vec3f*>(buffer.data.data() + at);
-        if (!finite) {
-            int32_t v = 0;
-            while (v + 1 < vertexCount && AllFinite(target[v])) v++;
-            SayWhy(why, whySize, "Can't save %s: point %d of pose %s is not a finite number, or too far from the neutral",
-                   fileName, v, PoseLabel(pose));
-            return false;
-        }
-        if (moving == 0) {
-            buffer.data.resize(at);
-            continue;
-        }
-        int accessor;
-        if ((size_t)moving * (indexSize + sizeof(Vec3f)) >= V * sizeof(Vec3f)) {
-            accessor = buffer.Accessor(buffer.Claim(at, V * sizeof(Vec3f), TINYGLTF_TARGET_ARRAY_BUFFER),
-                                       TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, V);
-        } else {
-            // Sparse, so every moving point was gathered.
-            memcpy(buffer.data.data() + at, movingPoints.data(), (size_t)moving * sizeof(Vec3f));
-            bytes.resize((size_t)moving * indexSize);
-            if (shortIndices) {
-                for (int32_t k = 0; k < moving; k++) {
-                    const uint16_t v = (uint16_t)movingNumbers[(size_t)k];
-                    memcpy(bytes.data() + (size_t)k * 2, &v, 2);
-                }
-            } else {
-                memcpy(bytes.data(), movingNumbers.data(), (size_t)moving * 4);
-            }
-            buffer.data.resize(at + (size_t)moving * sizeof(Vec3f));
-            const int valueView = buffer.Claim(at, (size_t)moving * sizeof(Vec3f), 0);
-            const int indexView = buffer.Append(bytes.data(), bytes.size(), 0);
-            accessor = buffer.Accessor(-1, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, V);
-            tinygltf::Accessor& a = model.accessors.back();
-            a.sparse.isSparse = true;
-            a.sparse.count = moving;
-            a.sparse.indices.bufferView = indexView;
-            a.sparse.indices.byteOffset = 0;
-            a.sparse.indices.componentType = indexType;
-            a.sparse.values.bufferView = valueView;
-            a.sparse.values.byteOffset = 0;
-            fig.sparseTargets++;
-        }
-        SetBox(model.accessors[(size_t)accessor], box[0], box[1]);
-        for (tinygltf::Primitive& primitive : mesh.primitives) primitive.targets.push_back({{"POSITION", accessor}});
-        poses.push_back(pose);
-        names.push_back(tinygltf::Value(std::string(PoseLabel(pose))));
+        if (gathered > sparseMost) gathered = -1;
     }
+    const Vec3f* target = reinterpret_cast<const Vec3f*>(buffer.data.data() + at);
+    if (!finite) {
+        int32_t v = 0;
+        while (v + 1 < vertexCount && AllFinite(target[v])) v++;
+        SayWhy(draft->failure, sizeof draft->failure,
+               "Can't save %s: point %d of pose %s is not a finite number, or too far from the neutral",
+               draft->fileName.c_str(), v, PoseLabel(pose));
+        buffer.data.resize(at);
+        return;
+    }
+    if (moving == 0) {
+        buffer.data.resize(at);
+        return;
+    }
+    int accessor;
+    if ((size_t)moving * (indexSize + sizeof(Vec3f)) >= V * sizeof(Vec3f)) {
+        accessor = buffer.Accessor(buffer.Claim(at, V * sizeof(Vec3f), TINYGLTF_TARGET_ARRAY_BUFFER),
+                                   TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, V);
+    } else {
+        // Sparse, so every moving point was gathered.
+        memcpy(buffer.data.data() + at, movingPoints.data(), (size_t)moving * sizeof(Vec3f));
+        bytes.resize((size_t)moving * indexSize);
+        if (draft->shortIndices) {
+            for (int32_t k = 0; k < moving; k++) {
+                const uint16_t v = (uint16_t)movingNumbers[(size_t)k];
+                memcpy(bytes.data() + (size_t)k * 2, &v, 2);
+            }
+        } else {
+            memcpy(bytes.data(), movingNumbers.data(), (size_t)moving * 4);
+        }
+        buffer.data.resize(at + (size_t)moving * sizeof(Vec3f));
+        const int valueView = buffer.Claim(at, (size_t)moving * sizeof(Vec3f), 0);
+        const int indexView = buffer.Append(bytes.data(), bytes.size(), 0);
+        accessor = buffer.Accessor(-1, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, V);
+        tinygltf::Accessor& a = model.accessors.back();
+        a.sparse.isSparse = true;
+        a.sparse.count = moving;
+        a.sparse.indices.bufferView = indexView;
+        a.sparse.indices.byteOffset = 0;
+        a.sparse.indices.componentType = draft->indexType;
+        a.sparse.values.bufferView = valueView;
+        a.sparse.values.byteOffset = 0;
+        draft->fig.sparseTargets++;
+    }
+    SetBox(model.accessors[(size_t)accessor], box[0], box[1]);
+    for (tinygltf::Primitive& primitive : mesh.primitives) primitive.targets.push_back({{"POSITION", accessor}});
+    draft->poses.push_back(pose);
+    draft->names.push_back(tinygltf::Value(std::string(PoseLabel(pose))));
+}
+
+void ReleaseGltfDraft(GltfDraft* draft) { delete draft; }
+
+bool FinishGltfAnimation(GltfDraft* draft, GltfInterpolation interpolation, GltfFigures* figures, char* why,
+                         size_t whySize)
+{
+    const std::unique_ptr<GltfDraft> owned(draft);
+    GltfFigures none = {};
+    GltfFigures& fig = figures ? *figures : none;
+    fig = GltfFigures{};
+    const char* fileName = draft->fileName.c_str();
+    const int32_t start = FrameRange.startFrame, end = FrameRange.endFrame;
+    if (end < start || start < 0 || end > MaxFrame) {
+        SayWhy(why, whySize, "Can't save %s: the frame range %d to %d holds no frame to write", fileName, start, end);
+        return false;
+    }
+    if (draft->failure[0]) {
+        SayWhy(why, whySize, "%s", draft->failure);
+        return false;
+    }
+    const int32_t frames = end - start + 1;
+    tinygltf::Model& model = draft->model;
+    tinygltf::Mesh& mesh = model.meshes[0];
+    Buffer buffer(model);
+    const std::vector<int>& poses = draft->poses;
     const size_t T = poses.size();
     if (T) {
         mesh.weights.assign(T, 0.0);
         tinygltf::Value::Object extras;
-        extras["targetNames"] = tinygltf::Value(names);
+        extras["targetNames"] = tinygltf::Value(draft->names);
         mesh.extras = tinygltf::Value(extras);
     }
 
@@ -529,6 +586,7 @@ bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, Gl
         animation.channels.push_back(channel);
         model.animations.push_back(animation);
     }
+    fig = draft->fig;
     fig.targets = (int32_t)T;
     fig.frames = T ? frames : 0;
 
@@ -540,4 +598,25 @@ bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, Gl
     fig.bytes = output.bytes;
     SayWhy(why, whySize, "%s", "");
     return true;
+}
+
+bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, GltfFigures* figures, char* why,
+                       size_t whySize)
+{
+    GltfFigures none = {};
+    GltfFigures& fig = figures ? *figures : none;
+    fig = GltfFigures{};
+    if (vertexCount <= 0) {
+        SayWhy(why, whySize, "Can't save %s: no model is loaded", fileName);
+        return false;
+    }
+    const int32_t start = FrameRange.startFrame, end = FrameRange.endFrame;
+    if (end < start || start < 0 || end > MaxFrame) {
+        SayWhy(why, whySize, "Can't save %s: the frame range %d to %d holds no frame to write", fileName, start, end);
+        return false;
+    }
+    GltfDraft* draft = BeginGltfAnimation(fileName, why, whySize);
+    if (!draft) return false;
+    for (int pose = 1; pose <= LastPose; pose++) AddGltfTarget(draft, pose, PoseSlot(pose));
+    return FinishGltfAnimation(draft, interpolation, figures, why, whySize);
 }

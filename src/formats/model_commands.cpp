@@ -30,7 +30,7 @@ static void FitViewToDisplaySlot()
     FitViewToBounds(boundsMin, boundsMax);
 }
 
-int LoadModel(const char* fileName, const char* templateFolder, char* why, size_t whySize)
+int LoadModel(const char* fileName, const char* templateFolder, char* why, size_t whySize, bool posesUnread)
 {
     SayWhy(why, whySize, "%s", "");
     ShowStatusNow("Loading %s", fileName);
@@ -98,7 +98,7 @@ int LoadModel(const char* fileName, const char* templateFolder, char* why, size_
     ShowStatusNow("totalverts = %d  totalfaces = %d", vertexCount, faceCount);
     if (newBase) {
         for (int s = 0; s < PoseSlotCount; s++)
-            std::copy(points.begin(), points.end(), PoseSlot(s));
+            if (!posesUnread || s < 1 || s > PoseSetSize) std::copy(points.begin(), points.end(), PoseSlot(s));
         std::copy(points.begin(), points.end(), neutral.begin());
     }
     std::copy(points.begin(), points.end(), DisplaySlot());
@@ -158,6 +158,35 @@ std::vector<std::string> PoseSetFileNames(const char* fileName)
     return names;
 }
 
+void ReadSetPose(const char* stem, int p, Vec3f* destination, const Vec3f* before, PoseSetReport* report)
+{
+    std::vector<char> name(strlen(stem) + 16);
+    snprintf(name.data(), name.size(), "%s.%04d.lwo", stem, p);
+    ShowStatusNow("loading %s.", name.data());
+    int32_t filePoints = 0;
+    const int32_t n = LoadPoseInto(name.data(), destination, &filePoints, nullptr, 0);
+    if (n >= 0) {
+        report->read++;
+        if (filePoints != vertexCount) report->otherPointCount++;
+    } else {
+        report->missing++;
+    }
+    const int32_t from = std::max(n, 0);
+    if (from < vertexCount)
+        memcpy(destination + from, before + from, sizeof(Vec3f) * (size_t)(vertexCount - from));
+}
+
+void ShowPoseSetReport(const PoseSetReport& report)
+{
+    char note[120] = "";
+    if (report.missing > 0)
+        snprintf(note, sizeof note, "  %d of %d pose files missing", report.missing, (int)PoseSetSize);
+    if (report.otherPointCount > 0)
+        snprintf(note + strlen(note), sizeof note - strlen(note), "  %d with another point count",
+                 report.otherPointCount);
+    ShowStatusNow("totalverts - %d%s", vertexCount, note);
+}
+
 int32_t LoadPoseSet(const char* fileName, PoseSetReport* report)
 {
     if (report) *report = PoseSetReport{0, PoseSetSize, 0};
@@ -165,37 +194,17 @@ int32_t LoadPoseSet(const char* fileName, PoseSetReport* report)
     std::string stem(strlen(fileName) + 1, '\0');
     PoseSetStem(fileName, stem.data(), stem.size(), StemForReading);
     stem.resize(strlen(stem.c_str()));
-    std::vector<char> name(stem.size() + 16);
-    int32_t read = 0, missing = 0, otherSize = 0;
-    for (int p = 1; p <= PoseSetSize; p++) {
-        snprintf(name.data(), name.size(), "%s.%04d.lwo", stem.c_str(), p);
-        ShowStatusNow("loading %s.", name.data());
-        // As LoadPoseFile into the display slot and StorePose(p), with one
-        // copy instead of two: the display slot would hold the pose before
-        // (the shown shape before the first) wherever the file does not reach.
-        int32_t filePoints = 0;
-        const int32_t n = LoadPoseInto(name.data(), PoseSlot(p), &filePoints, nullptr, 0);
-        if (n >= 0) {
-            read++;
-            if (filePoints != vertexCount) otherSize++;
-        } else {
-            missing++;
-        }
-        const Vec3f* before = p == 1 ? DisplaySlot() : PoseSlot(p - 1);
-        const int32_t from = std::max(n, 0);
-        if (from < vertexCount)
-            memcpy(PoseSlot(p) + from, before + from, sizeof(Vec3f) * (size_t)(vertexCount - from));
-    }
+    // As LoadPoseFile into the display slot and StorePose(p), with one copy
+    // instead of two: the display slot would hold the pose before (the shown
+    // shape before the first) wherever the file does not reach.
+    PoseSetReport counts = {0, 0, 0};
+    for (int p = 1; p <= PoseSetSize; p++)
+        ReadSetPose(stem.c_str(), p, PoseSlot(p), p == 1 ? DisplaySlot() : PoseSlot(p - 1), &counts);
     PosesChanged(AllPoses);
-    char note[120] = "";
-    if (missing > 0)
-        snprintf(note, sizeof note, "  %d of %d pose files missing", missing, (int)PoseSetSize);
-    if (otherSize > 0)
-        snprintf(note + strlen(note), sizeof note - strlen(note), "  %d with another point count", otherSize);
-    ShowStatusNow("totalverts - %d%s", vertexCount, note);
+    ShowPoseSetReport(counts);
     memcpy(DisplaySlot(), neutral.data(), sizeof(Vec3f) * (size_t)vertexCount);
-    if (report) *report = PoseSetReport{read, missing, otherSize};
-    return read;
+    if (report) *report = counts;
+    return counts.read;
 }
 
 int32_t SavePoseSet(const char* fileName, char* why, size_t whySize)
