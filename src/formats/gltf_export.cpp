@@ -31,6 +31,40 @@
 // Points per block of a target: 24 KB, which stays in the cache.
 enum { GltfBlockPoints = 2048 };
 
+// Puts the points of target[0, count) that move (some coordinate is not 0)
+// at points[gathered] on and their numbers, from first on, at numbers[gathered]
+// on. Returns the new gathered. Points are written whether or not they move
+// and kept only if they do, so there is no branch to mispredict; four that
+// all stay, as most of a head does, are passed over at once.
+int32_t GatherMoving(const Vec3f* target, int32_t count, int32_t first, Vec3f* points, uint32_t* numbers,
+                     int32_t gathered)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    for (; i + 4 <= count; i += 4) {
+        const float* f = &target[i].x;
+        // Bits x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3: point k owns bits 3k..3k+2.
+        const int bits = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(f), zero)) |
+                         _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(f + 4), zero)) << 4 |
+                         _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(f + 8), zero)) << 8;
+        if (bits == 0) continue;
+        for (int k = 0; k < 4; k++) {
+            points[gathered] = target[i + k];
+            numbers[gathered] = (uint32_t)(first + i + k);
+            gathered += (bits >> (3 * k) & 7) != 0;
+        }
+    }
+#endif
+    for (; i < count; i++) {
+        const Vec3f d = target[i];
+        points[gathered] = d;
+        numbers[gathered] = (uint32_t)(first + i);
+        gathered += (d.x != 0.0f) | (d.y != 0.0f) | (d.z != 0.0f);
+    }
+    return gathered;
+}
+
 // [SECTION] Writing
 // [SECTION] SaveGltfAnimation
 
@@ -434,31 +468,51 @@ void AddGltfTarget(GltfDraft* draft, int pose, const Vec3f* points)
     const int32_t sparseMost = draft->sparseMost;
 
     const size_t at = buffer.data.size();
+    const uint8_t* const animated = draft->animated.data();
+    // Block by block: the target of the points from first on, into block.
+    auto targetBlock = [&](int32_t first, Vec3f box[2], bool* finite) {
+        const int32_t count = std::min<int32_t>(GltfBlockPoints, vertexCount - first);
+        return PoseTarget(points + first, neutral.data() + first, animated + first, count, block.data(), box, finite);
+    };
+    auto appendBlock = [&](int32_t first) {
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(block.data());
+        buffer.data.insert(buffer.data.end(), b, b + (size_t)std::min<int32_t>(GltfBlockPoints, vertexCount - first) *
+                                                    sizeof(Vec3f));
+    };
     Vec3f box[2] = {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
     bool finite = true;
     int32_t moving = 0, gathered = 0;   // gathered is -1 once the pose is too dense to be sparse
     for (int32_t first = 0; first < vertexCount; first += GltfBlockPoints) {
-        const int32_t count = std::min<int32_t>(GltfBlockPoints, vertexCount - first);
         bool blockFinite = true;
-        moving += PoseTarget(points + first, neutral.data() + first, draft->animated.data() + first, count,
-                             block.data(), box, &blockFinite);
+        moving += targetBlock(first, box, &blockFinite);
         finite &= blockFinite;
-        const uint8_t* b = reinterpret_cast<const uint8_t*>(block.data());
-        buffer.data.insert(buffer.data.end(), b, b + (size_t)count * sizeof(Vec3f));
-        if (gathered < 0) continue;
-        // Every point is written, and kept only if it moves: no branch to mispredict.
-        for (int32_t i = 0; i < count; i++) {
-            const Vec3f d = block[(size_t)i];
-            movingPoints[(size_t)gathered] = d;
-            movingNumbers[(size_t)gathered] = (uint32_t)(first + i);
-            gathered += (d.x != 0.0f) | (d.y != 0.0f) | (d.z != 0.0f);
+        if (gathered < 0) {
+            appendBlock(first);
+            continue;
         }
-        if (gathered > sparseMost) gathered = -1;
+        gathered = GatherMoving(block.data(), std::min<int32_t>(GltfBlockPoints, vertexCount - first), first,
+                                movingPoints.data(), movingNumbers.data(), gathered);
+        if (gathered <= sparseMost) continue;
+        // Dense after all: the blocks before this one are made again.
+        gathered = -1;
+        const std::vector<Vec3f> thisBlock = block;
+        for (int32_t before = 0; before < first; before += GltfBlockPoints) {
+            Vec3f ignored[2];
+            bool alsoIgnored;
+            targetBlock(before, ignored, &alsoIgnored);
+            appendBlock(before);
+        }
+        block = thisBlock;
+        appendBlock(first);
     }
-    const Vec3f* target = reinterpret_cast<const Vec3f*>(buffer.data.data() + at);
     if (!finite) {
         int32_t v = 0;
-        while (v + 1 < vertexCount && AllFinite(target[v])) v++;
+        for (int32_t first = 0; first < vertexCount && v == first; first += GltfBlockPoints) {
+            Vec3f ignored[2];
+            bool alsoIgnored;
+            targetBlock(first, ignored, &alsoIgnored);
+            while (v + 1 < vertexCount && v - first < GltfBlockPoints && AllFinite(block[(size_t)(v - first)])) v++;
+        }
         SayWhy(draft->failure, sizeof draft->failure,
                "Can't save %s: point %d of pose %s is not a finite number, or too far from the neutral",
                draft->fileName.c_str(), v, PoseLabel(pose));
@@ -474,8 +528,9 @@ void AddGltfTarget(GltfDraft* draft, int pose, const Vec3f* points)
         accessor = buffer.Accessor(buffer.Claim(at, V * sizeof(Vec3f), TINYGLTF_TARGET_ARRAY_BUFFER),
                                    TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, V);
     } else {
-        // Sparse, so every moving point was gathered.
-        memcpy(buffer.data.data() + at, movingPoints.data(), (size_t)moving * sizeof(Vec3f));
+        // Sparse, so every moving point was gathered, and nothing went into the buffer.
+        const uint8_t* values = reinterpret_cast<const uint8_t*>(movingPoints.data());
+        buffer.data.insert(buffer.data.end(), values, values + (size_t)moving * sizeof(Vec3f));
         bytes.resize((size_t)moving * indexSize);
         if (draft->shortIndices) {
             for (int32_t k = 0; k < moving; k++) {
@@ -485,7 +540,6 @@ void AddGltfTarget(GltfDraft* draft, int pose, const Vec3f* points)
         } else {
             memcpy(bytes.data(), movingNumbers.data(), (size_t)moving * 4);
         }
-        buffer.data.resize(at + (size_t)moving * sizeof(Vec3f));
         const int valueView = buffer.Claim(at, (size_t)moving * sizeof(Vec3f), 0);
         const int indexView = buffer.Append(bytes.data(), bytes.size(), 0);
         accessor = buffer.Accessor(-1, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, V);
