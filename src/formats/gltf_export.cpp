@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -303,21 +304,68 @@ private:
 };
 
 struct Output {
-    const tinygltf::Model* model;
+    tinygltf::Model* model;
     uint64_t bytes;
 };
 
+// The file as the library writes it, with the binary buffer written from
+// where it lies: the library would first copy the whole buffer (tens of
+// megabytes for a big head, every page of it new). The library makes the
+// JSON with the buffer set aside, so the buffer's length reads 0 there; the
+// real length goes in its place, and the two chunks are framed as the
+// library frames them.
 int WriteGlb(int fd, void* context)
 {
     Output& out = *static_cast<Output*>(context);
+    std::vector<unsigned char>& data = out.model->buffers[0].data;
+    std::vector<unsigned char> aside;
+    aside.swap(data);
+    std::ostringstream glb;
+    tinygltf::TinyGLTF gltf;
+    const bool ok = gltf.WriteGltfSceneToStream(out.model, glb, false, true);
+    aside.swap(data);
+    // 12 bytes of header, then the JSON chunk: its length, "JSON", the text
+    // padded with spaces.
+    const std::string empty = glb.str();
+    // The container's numbers are little-endian.
+    auto little = [](const std::string& bytes, size_t at) {
+        uint32_t v = 0;
+        for (int k = 3; k >= 0; k--) v = v << 8 | (uint8_t)bytes[at + (size_t)k];
+        return v;
+    };
+    if (!ok || empty.size() < 20 || empty.size() < 20 + (size_t)little(empty, 12)) return EIO;
+    const uint32_t chunk = little(empty, 12);
+    std::string json = empty.substr(20, chunk);
+    json.erase(json.find_last_not_of(' ') + 1);
+    const std::string none = "\"buffers\":[{\"byteLength\":0}]";
+    const size_t at = json.find(none);
+    if (at == std::string::npos) return EIO;
+    json.replace(at, none.size(), "\"buffers\":[{\"byteLength\":" + std::to_string(data.size()) + "}]");
+
+    auto padded = [](size_t n) { return (n + 3) & ~(size_t)3; };
+    const uint32_t jsonLength = (uint32_t)padded(json.size()), binLength = (uint32_t)padded(data.size());
+    const uint32_t total = 12 + 8 + jsonLength + (data.empty() ? 0 : 8 + binLength);
+    std::string head;
+    for (uint32_t v : {0x46546c67u /* glTF */, 2u, total, jsonLength, 0x4e4f534au /* JSON */})
+        for (int k = 0; k < 4; k++) head += (char)(v >> (8 * k));
+    json.append(jsonLength - json.size(), ' ');
     DescriptorStream stream(fd);
     std::ostream os(&stream);
-    tinygltf::TinyGLTF gltf;
-    const bool ok = gltf.WriteGltfSceneToStream(out.model, os, false, true);
+    os.write(head.data(), (std::streamsize)head.size());
+    os.write(json.data(), (std::streamsize)json.size());
+    if (!data.empty()) {
+        std::string bin;
+        for (uint32_t v : {binLength, 0x004e4942u /* BIN */})
+            for (int k = 0; k < 4; k++) bin += (char)(v >> (8 * k));
+        const char zeros[3] = {0, 0, 0};
+        os.write(bin.data(), (std::streamsize)bin.size());
+        os.write(reinterpret_cast<const char*>(data.data()), (std::streamsize)data.size());
+        os.write(zeros, (std::streamsize)(binLength - data.size()));
+    }
     if (!stream.Flush() && !stream.error) stream.error = EIO;
     out.bytes = stream.written;
     if (stream.error) return stream.error;
-    return ok && os.good() ? 0 : EIO;
+    return os.good() ? 0 : EIO;
 }
 
 }  // namespace
