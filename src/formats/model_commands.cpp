@@ -58,9 +58,11 @@ int LoadModel(const char* fileName, const char* templateFolder, char* why, size_
     }
 
     ShowStatusNow("Parsing %s ->verts", fileName);
-    std::vector<Vec3f> points(object->points, object->points + n);
-    std::fill(vertexGroup.begin(), vertexGroup.begin() + n, 0);
-    std::fill(selectionWeight.begin(), selectionWeight.begin() + n, 0.0f);
+    const Vec3f* const points = object->points;   // the object's, until it is released
+    if (!newBase) {   // a new store is all zeros already
+        std::fill(vertexGroup.begin(), vertexGroup.begin() + n, 0);
+        std::fill(selectionWeight.begin(), selectionWeight.begin() + n, 0.0f);
+    }
 
     char templateFailure[ReasonSize] = "";
     if (newBase) {
@@ -93,15 +95,15 @@ int LoadModel(const char* fileName, const char* templateFolder, char* why, size_
                                sizeof templatePath, templateFailure, sizeof templateFailure))
             templatePath[0] = 0;
     }
-    objectLoader.Release(object);
 
     ShowStatusNow("totalverts = %d  totalfaces = %d", vertexCount, faceCount);
     if (newBase) {
         for (int s = 0; s < PoseSlotCount; s++)
-            if (!posesUnread || s < 1 || s > PoseSetSize) std::copy(points.begin(), points.end(), PoseSlot(s));
-        std::copy(points.begin(), points.end(), neutral.begin());
+            if (!posesUnread || s < 1 || s > PoseSetSize) std::copy(points, points + n, PoseSlot(s));
+        std::copy(points, points + n, neutral.begin());
     }
-    std::copy(points.begin(), points.end(), DisplaySlot());
+    std::copy(points, points + n, DisplaySlot());
+    objectLoader.Release(object);
     FitViewToDisplaySlot();
     ComputeVertexNormals();
     if (templateFailure[0])

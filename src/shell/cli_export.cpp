@@ -236,9 +236,10 @@ int RunExportCommand(int argc, char** argv)
     StopCleanlyOnSignals();
     char why[ReasonSize];
     // A glTF file alone is made while the pose files are read: no frame is
-    // evaluated, so the pose bank is neither filled nor read.
+    // evaluated, so the pose bank is neither filled nor read. Otherwise a
+    // pose set fills every pose slot itself.
     const bool streamPoses = gltf && !out;
-    if (LoadModel(model, nullptr, why, sizeof why, streamPoses) == ModelNotLoaded) {
+    if (LoadModel(model, nullptr, why, sizeof why, streamPoses || poses) == ModelNotLoaded) {
         fprintf(stderr, "tavrin: %s\n", why);
         return 1;
     }
