@@ -2,8 +2,8 @@
 // of 100 frames (--out and --gltf) and `tavrin info` on a 65,280-point head
 // with 50 poses that each move the mouth, each beside the floor under it: a
 // plain program that reads the same input files and writes the same bytes in
-// as many files (bench_plain_io), and `cat FILE > /dev/null` for info. At the
-// end the ratios of the medians are printed; the aim is 2x or less.
+// as many files (bench_plain_io), and `cat FILE > /dev/null` for info. The
+// counters give the medians of both and their ratio; the aim is 2x or less.
 #include <benchmark/benchmark.h>
 
 #include "program_main.h"
@@ -11,10 +11,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -132,99 +133,74 @@ void SetUp()
     if (r.exitCode != 0 || gltfBytes == 0) Fail("export --gltf failed: " + r.err);
 }
 
-void Check(benchmark::State& state, const TavrinResult& r)
+double Milliseconds(const std::chrono::steady_clock::time_point& since)
 {
-    if (r.exitCode != 0) state.SkipWithError(r.err.c_str());
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-void BM_ExportFrames(benchmark::State& state)
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Each iteration runs the command and its floor one right after the other
+// (in turn which goes first), so both see the same machine even when other
+// work comes and goes; the counters are the medians and their ratio, the
+// iteration time the command's.
+void Pair(benchmark::State& state, const std::vector<std::string>& command, const std::string& floorProgram,
+          const std::vector<std::string>& floorArgs, bool discard)
 {
     SetUp();
-    const std::vector<std::string> args = With(ExportArgs, {"--out", "frames/talk.lwo"});
-    for (auto _ : state) Check(state, Run(args));
+    std::vector<double> commandTimes, floorTimes;
+    for (auto _ : state) {
+        double took = 0;
+        const bool floorFirst = commandTimes.size() % 2 == 1;
+        for (int k = 0; k < 2; k++) {
+            const bool floor = (k == 0) == floorFirst;
+            const auto start = std::chrono::steady_clock::now();
+            const TavrinResult r = floor ? Run(floorArgs, floorProgram, discard) : Run(command, "", discard);
+            const double ms = Milliseconds(start);
+            if (r.exitCode != 0) state.SkipWithError(((floor ? floorProgram : "tavrin") + ": " + r.err).c_str());
+            if (floor) {
+                floorTimes.push_back(ms);
+            } else {
+                commandTimes.push_back(ms);
+                took = ms;
+            }
+        }
+        state.SetIterationTime(took / 1000.0);
+    }
+    const double commandMs = Median(commandTimes), floorMs = Median(floorTimes);
+    state.counters["command_ms"] = commandMs;
+    state.counters["floor_ms"] = floorMs;
+    state.counters["ratio"] = floorMs > 0 ? commandMs / floorMs : 0.0;
+}
+
+void BM_ExportOutBesidePlainWrites(benchmark::State& state)
+{
+    SetUp();
+    Pair(state, With(ExportArgs, {"--out", "frames/talk.lwo"}), PLAIN_IO_BINARY,
+         With({"plain/talk.%04d.lwo", std::to_string(Frames), std::to_string(modelBytes)}, inputs), false);
     state.counters["MB_written"] = (double)modelBytes * Frames / 1e6;
 }
+BENCHMARK(BM_ExportOutBesidePlainWrites)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
-void BM_PlainFrames(benchmark::State& state)
+void BM_ExportGltfBesidePlainWrite(benchmark::State& state)
 {
     SetUp();
-    const std::vector<std::string> args =
-        With({"plain/talk.%04d.lwo", std::to_string(Frames), std::to_string(modelBytes)}, inputs);
-    for (auto _ : state) Check(state, Run(args, PLAIN_IO_BINARY));
-}
-
-void BM_ExportGltf(benchmark::State& state)
-{
-    SetUp();
-    const std::vector<std::string> args = With(ExportArgs, {"--gltf", "talk.glb"});
-    for (auto _ : state) Check(state, Run(args));
+    Pair(state, With(ExportArgs, {"--gltf", "talk.glb"}), PLAIN_IO_BINARY,
+         With({"plain/talk.glb", "1", std::to_string(gltfBytes)}, inputs), false);
     state.counters["MB_written"] = (double)gltfBytes / 1e6;
 }
+BENCHMARK(BM_ExportGltfBesidePlainWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
-void BM_PlainGltf(benchmark::State& state)
+void BM_InfoBesideCat(benchmark::State& state)
 {
-    SetUp();
-    const std::vector<std::string> args = With({"plain/talk.glb", "1", std::to_string(gltfBytes)}, inputs);
-    for (auto _ : state) Check(state, Run(args, PLAIN_IO_BINARY));
+    Pair(state, {"info", "head.lwo"}, "/bin/cat", {"head.lwo"}, true);
 }
-
-void BM_Info(benchmark::State& state)
-{
-    SetUp();
-    for (auto _ : state) Check(state, Run({"info", "head.lwo"}, "", true));
-}
-
-void BM_Cat(benchmark::State& state)
-{
-    SetUp();
-    for (auto _ : state) Check(state, Run({"head.lwo"}, "/bin/cat", true));
-}
-
-// Each pair runs side by side, so both see the same machine.
-#define WHOLE_PROCESS(b, seconds) \
-    BENCHMARK(b)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(seconds)->Repetitions(5)->ReportAggregatesOnly(true)
-WHOLE_PROCESS(BM_ExportFrames, 1.0);
-WHOLE_PROCESS(BM_PlainFrames, 1.0);
-WHOLE_PROCESS(BM_ExportGltf, 1.0);
-WHOLE_PROCESS(BM_PlainGltf, 1.0);
-WHOLE_PROCESS(BM_Info, 0.3);
-WHOLE_PROCESS(BM_Cat, 0.3);
-
-// The console report, then each command's median over its floor's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.aggregate_name == "median") medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const char* pairs[][3] = {{"BM_ExportFrames", "BM_PlainFrames", "export --out"},
-                                  {"BM_ExportGltf", "BM_PlainGltf", "export --gltf"},
-                                  {"BM_Info", "BM_Cat", "info"}};
-        for (const auto& pair : pairs) {
-            if (!medians.count(pair[0]) || !medians.count(pair[1])) continue;
-            const double command = medians[pair[0]], floor = medians[pair[1]];
-            printf("%-14s %8.1f ms against %8.1f ms: %.2fx\n", pair[2], command, floor, command / floor);
-        }
-    }
-
-private:
-    std::map<std::string, double> medians;
-};
+BENCHMARK(BM_InfoBesideCat)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    KeepLargeBlocksInHeap();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+TAVRIN_BENCHMARK_MAIN()

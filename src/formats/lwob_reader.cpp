@@ -305,7 +305,11 @@ static size_t FirstNonFiniteWord(const uint8_t* at, size_t words)
     return i;
 }
 
-LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySize, bool keepPolygons)
+// LwobParse; with writable (the same bytes, in memory the caller gives up)
+// and no polygons to keep, the points are turned around where they lie
+// instead of in memory of their own.
+static LwobObject* Parse(const uint8_t* data, uint8_t* writable, size_t size, char* why, size_t whySize,
+                         bool keepPolygons)
 {
     SayWhy(why, whySize, "%s", "");
     if (size == 0) {
@@ -394,10 +398,13 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
     // Points.
     if (pnts) {
         object->pointCount = (int32_t)pointCount;
-        object->points = reinterpret_cast<Vec3f*>(block + pointsAt);
+        const bool inPlace = writable && !keepPolygons && pnts->dataPosition % alignof(float) == 0;
+        uint8_t* const to = inPlace ? writable + pnts->dataPosition : block + pointsAt;
+        if (inPlace) POISON(block + pointsAt, (size_t)pointCount * sizeof(Vec3f));
+        object->points = reinterpret_cast<Vec3f*>(to);
         // An infinity or a NaN would make every frame and every normal NaN.
-        if (!SwapFloatsAllFinite(data + pnts->dataPosition, block + pointsAt, 3 * (size_t)pointCount)) {
-            const size_t bad = FirstNonFiniteWord(block + pointsAt, 3 * (size_t)pointCount);
+        if (!SwapFloatsAllFinite(data + pnts->dataPosition, to, 3 * (size_t)pointCount)) {
+            const size_t bad = FirstNonFiniteWord(to, 3 * (size_t)pointCount);
             SayWhy(why, whySize, "point %zu is not a finite number", bad / 3);
             return nullptr;
         }
@@ -545,14 +552,22 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
     return object.release();
 }
 
+LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySize, bool keepPolygons)
+{
+    return Parse(data, nullptr, size, why, whySize, keepPolygons);
+}
+
 static LwobObject* LoadFile(const char* fileName, bool keepBytes, bool keepPolygons)
 {
     std::unique_ptr<uint8_t[]> data;
     size_t size = 0, room = 0;
     if (!ReadFileInto(fileName, true, true, data, size, room, objectLoadError, sizeof objectLoadError))
         return nullptr;
-    LwobObject* object = LwobParse(data.get(), size, objectLoadError, sizeof objectLoadError, keepPolygons);
-    if (object && keepBytes) {
+    // Points alone are read where they lie in the file's bytes, which the
+    // object then keeps.
+    LwobObject* object = Parse(data.get(), keepBytes ? nullptr : data.get(), size, objectLoadError,
+                               sizeof objectLoadError, keepPolygons);
+    if (object && (keepBytes || !keepPolygons)) {
         object->fileData = std::move(data);
         object->fileSize = size;
         object->fileRoom = room;

@@ -60,7 +60,8 @@ struct LwobObject {
     // writer replaces exactly the points the reader read. 0 without points.
     uint32_t pointsPosition = 0;
     uint32_t pointsSize = 0;
-    std::unique_ptr<uint8_t[]> fileData;  // the file as read (kept only on request)
+    std::unique_ptr<uint8_t[]> fileData;  // the file as read (kept on request; a load of the points
+                                          // alone keeps it too, with the points in it)
     size_t fileSize;
     // One block for the points, polygons and indices. Release keeps the last
     // block (and the last file buffer) for the next Load, so that reading 50
