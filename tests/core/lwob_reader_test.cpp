@@ -93,6 +93,13 @@ TEST(LwobReader, EverySharedSampleLoadsWithItsCounts)
         EXPECT_EQ(maxVertices, file.maxVertices);
         // Every sample has one SURF chunk per surface name.
         for (int s = 0; s < file.surfaces; s++) EXPECT_GT(objectLoader.SurfaceAt(object, s)->bodySize, 0);
+        // Read from the file for its points alone, the points are the same.
+        LwobObject* shape = LwobLoadPoints((Shared + file.name).c_str());
+        ASSERT_NE(shape, nullptr) << objectLoadError;
+        ASSERT_EQ(shape->pointCount, file.points);
+        EXPECT_EQ(memcmp(shape->points, object->points, sizeof(Vec3f) * (size_t)file.points), 0);
+        EXPECT_EQ(shape->polygonCount, file.polygons);
+        LwobRelease(shape);
         objectLoader.Release(object);
         ExpectTheSameWithoutPolygons(ReadBytes(Shared + file.name));
     }
