@@ -150,7 +150,17 @@ std::vector<uint8_t> AnimatedPoints()
 // triangle that repeats a point has no area and is left out.
 std::vector<std::vector<uint32_t>> Triangulate()
 {
-    std::vector<std::vector<uint32_t>> bySurface;
+    // Room first, from the polygons' sizes: the lists are then filled without moving.
+    std::vector<size_t> room;
+    for (int32_t f = 0; f < faceCount; f++) {
+        const int32_t n = faceEnd[(size_t)f] - faceStart[(size_t)f];
+        if (n < 3) continue;
+        const uint32_t surface = (uint32_t)std::max(faceSurface[(size_t)f], 0);
+        if (surface >= room.size()) room.resize(surface + 1);
+        room[surface] += 3 * (size_t)(n - 2);
+    }
+    std::vector<std::vector<uint32_t>> bySurface(room.size());
+    for (size_t s = 0; s < room.size(); s++) bySurface[s].reserve(room[s]);
     for (int32_t f = 0; f < faceCount; f++) {
         const int32_t s = faceStart[(size_t)f], e = faceEnd[(size_t)f];
         if (e - s < 3) continue;
@@ -186,16 +196,23 @@ int32_t PoseTarget(const Vec3f* p, const Vec3f* n, const uint8_t* animated, int3
     const __m128 zero = _mm_setzero_ps(), inf = _mm_set1_ps(INFINITY);
     __m128 lo0 = inf, lo1 = inf, lo2 = inf;
     __m128 hi0 = _mm_sub_ps(zero, inf), hi1 = hi0, hi2 = hi0, bad = zero;
+    const __m128 all0 = _mm_setr_ps(1, 1, -1, 1), all1 = _mm_setr_ps(1, -1, 1, 1), all2 = _mm_setr_ps(-1, 1, 1, -1);
     for (; v + 4 <= count; v += 4, a += 12, b += 12, o += 12) {
         // A kilobyte ahead: the poses come from memory, the neutral stays
         // in the cache.
         _mm_prefetch((const char*)(a + 256), _MM_HINT_T0);
-        // Per coordinate: 1 to keep, -1 to mirror z, 0 for a point that never moves.
-        const float k0 = animated[v], k1 = animated[v + 1], k2 = animated[v + 2], k3 = animated[v + 3];
-        const __m128 d0 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a), _mm_loadu_ps(b)), _mm_setr_ps(k0, k0, -k0, k1));
-        const __m128 d1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a + 4), _mm_loadu_ps(b + 4)), _mm_setr_ps(k1, -k1, k2, k2));
-        const __m128 d2 =
-            _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a + 8), _mm_loadu_ps(b + 8)), _mm_setr_ps(-k2, k3, k3, -k3));
+        // Per coordinate: 1 to keep, -1 to mirror z, 0 for a point that never
+        // moves; four points that all move, as nearly all do, take them ready made.
+        uint32_t four;
+        memcpy(&four, animated + v, 4);
+        __m128 m0 = all0, m1 = all1, m2 = all2;
+        if (four != 0x01010101u) {
+            const float k0 = animated[v], k1 = animated[v + 1], k2 = animated[v + 2], k3 = animated[v + 3];
+            m0 = _mm_setr_ps(k0, k0, -k0, k1), m1 = _mm_setr_ps(k1, -k1, k2, k2), m2 = _mm_setr_ps(-k2, k3, k3, -k3);
+        }
+        const __m128 d0 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a), _mm_loadu_ps(b)), m0);
+        const __m128 d1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a + 4), _mm_loadu_ps(b + 4)), m1);
+        const __m128 d2 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a + 8), _mm_loadu_ps(b + 8)), m2);
         _mm_storeu_ps(o, d0);
         _mm_storeu_ps(o + 4, d1);
         _mm_storeu_ps(o + 8, d2);
