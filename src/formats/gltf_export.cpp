@@ -29,43 +29,6 @@
 
 // [SECTION] The binary buffer
 // [SECTION] Geometry: points, triangles, targets
-// Points per block of a target: 24 KB, which stays in the cache.
-enum { GltfBlockPoints = 2048 };
-
-// Puts the points of target[0, count) that move (some coordinate is not 0)
-// at points[gathered] on and their numbers, from first on, at numbers[gathered]
-// on. Returns the new gathered. Points are written whether or not they move
-// and kept only if they do, so there is no branch to mispredict; four that
-// all stay, as most of a head does, are passed over at once.
-int32_t GatherMoving(const Vec3f* target, int32_t count, int32_t first, Vec3f* points, uint32_t* numbers,
-                     int32_t gathered)
-{
-    int32_t i = 0;
-#if defined(__SSE2__)
-    const __m128 zero = _mm_setzero_ps();
-    for (; i + 4 <= count; i += 4) {
-        const float* f = &target[i].x;
-        // Bits x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3: point k owns bits 3k..3k+2.
-        const int bits = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(f), zero)) |
-                         _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(f + 4), zero)) << 4 |
-                         _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(f + 8), zero)) << 8;
-        if (bits == 0) continue;
-        for (int k = 0; k < 4; k++) {
-            points[gathered] = target[i + k];
-            numbers[gathered] = (uint32_t)(first + i + k);
-            gathered += (bits >> (3 * k) & 7) != 0;
-        }
-    }
-#endif
-    for (; i < count; i++) {
-        const Vec3f d = target[i];
-        points[gathered] = d;
-        numbers[gathered] = (uint32_t)(first + i);
-        gathered += (d.x != 0.0f) | (d.y != 0.0f) | (d.z != 0.0f);
-    }
-    return gathered;
-}
-
 // [SECTION] Writing
 // [SECTION] SaveGltfAnimation
 
@@ -250,6 +213,43 @@ int32_t PoseTarget(const Vec3f* p, const Vec3f* n, const uint8_t* animated, int3
     box[1] = Vec3f{hiX, hiY, hiZ};
     *finite = allFinite;
     return moving;
+}
+
+// Points per block of a target: 24 KB, which stays in the cache.
+enum { GltfBlockPoints = 2048 };
+
+// Puts the points of target[0, count) that move (some coordinate is not 0)
+// at points[gathered] on and their numbers, from first on, at numbers[gathered]
+// on. Returns the new gathered. Points are written whether or not they move
+// and kept only if they do, so there is no branch to mispredict; four that
+// all stay, as most of a head does, are passed over at once.
+int32_t GatherMoving(const Vec3f* target, int32_t count, int32_t first, Vec3f* points, uint32_t* numbers,
+                     int32_t gathered)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    for (; i + 4 <= count; i += 4) {
+        const float* f = &target[i].x;
+        // Bits x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3: point k owns bits 3k..3k+2.
+        const int bits = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(f), zero)) |
+                         _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(f + 4), zero)) << 4 |
+                         _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(f + 8), zero)) << 8;
+        if (bits == 0) continue;
+        for (int k = 0; k < 4; k++) {
+            points[gathered] = target[i + k];
+            numbers[gathered] = (uint32_t)(first + i + k);
+            gathered += (bits >> (3 * k) & 7) != 0;
+        }
+    }
+#endif
+    for (; i < count; i++) {
+        const Vec3f d = target[i];
+        points[gathered] = d;
+        numbers[gathered] = (uint32_t)(first + i);
+        gathered += (d.x != 0.0f) | (d.y != 0.0f) | (d.z != 0.0f);
+    }
+    return gathered;
 }
 
 // [SECTION] Writing
