@@ -34,7 +34,7 @@ static void FitViewToDisplaySlot()
     FitViewToBounds(boundsMin, boundsMax);
 }
 
-int LoadModel(const char* fileName, const char* templateFolder, char* why, size_t whySize)
+int LoadModel(const char* fileName, const char* templateFolder, char* why, size_t whySize, bool posesUnread)
 {
     SayWhy(why, whySize, "%s", "");
     ShowStatusNow("Loading %s", fileName);
@@ -62,9 +62,11 @@ int LoadModel(const char* fileName, const char* templateFolder, char* why, size_
     }
 
     ShowStatusNow("Parsing %s ->verts", fileName);
-    std::vector<Vec3f> points(object->points, object->points + n);
-    std::fill(vertexGroup.begin(), vertexGroup.begin() + n, 0);
-    std::fill(selectionWeight.begin(), selectionWeight.begin() + n, 0.0f);
+    const Vec3f* const points = object->points;   // the object's, until it is released
+    if (!newBase) {   // a new store is all zeros already
+        std::fill(vertexGroup.begin(), vertexGroup.begin() + n, 0);
+        std::fill(selectionWeight.begin(), selectionWeight.begin() + n, 0.0f);
+    }
 
     char templateFailure[ReasonSize] = "";
     if (newBase) {
@@ -97,15 +99,15 @@ int LoadModel(const char* fileName, const char* templateFolder, char* why, size_
                                sizeof templatePath, templateFailure, sizeof templateFailure))
             templatePath[0] = 0;
     }
-    objectLoader.Release(object);
 
     ShowStatusNow("totalverts = %d  totalfaces = %d", vertexCount, faceCount);
     if (newBase) {
         for (int s = 0; s < PoseSlotCount; s++)
-            std::copy(points.begin(), points.end(), PoseSlot(s));
-        std::copy(points.begin(), points.end(), neutral.begin());
+            if (!posesUnread || s < 1 || s > PoseSetSize) std::copy(points, points + n, PoseSlot(s));
+        std::copy(points, points + n, neutral.begin());
     }
-    std::copy(points.begin(), points.end(), DisplaySlot());
+    std::copy(points, points + n, DisplaySlot());
+    objectLoader.Release(object);
     FitViewToDisplaySlot();
     ComputeVertexNormals();
     if (templateFailure[0])
@@ -120,7 +122,7 @@ static int32_t LoadPoseInto(const char* fileName, Vec3f* destination, int32_t* f
                             size_t whySize)
 {
     ShowStatusNow("Loading %s", fileName);
-    LwobObject* object = objectLoader.Load(fileName);
+    LwobObject* object = LwobLoadPoints(fileName);
     if (!object) {
         SayWhy(why, whySize, "Can't read %s: %s", fileName, objectLoadError);
         return -1;
@@ -172,6 +174,41 @@ std::vector<NamedFile> LoadedFiles()
     return files;
 }
 
+void ReadSetPose(const char* stem, int p, Vec3f* destination, const Vec3f* before, PoseSetReport* report)
+{
+    std::vector<char> name(strlen(stem) + 16);
+    snprintf(name.data(), name.size(), "%s.%04d.lwo", stem, p);
+    ShowStatusNow("loading %s.", name.data());
+    int32_t filePoints = 0;
+    const int32_t n = LoadPoseInto(name.data(), destination, &filePoints, nullptr, 0);
+    struct stat st;
+    if (n >= 0) {
+        report->read++;
+        if (filePoints != vertexCount) report->otherPointCount++;
+    } else if (stat(name.data(), &st) != 0 && errno == ENOENT) {
+        report->missing++;
+    } else if (report->unreadable++ == 0) {
+        const char* slash = strrchr(name.data(), '/');
+        report->firstUnreadable = std::string(slash ? slash + 1 : name.data()) + ": " + objectLoadError;
+    }
+    const int32_t from = std::max(n, 0);
+    if (from < vertexCount)
+        memcpy(destination + from, before + from, sizeof(Vec3f) * (size_t)(vertexCount - from));
+}
+
+void ShowPoseSetReport(const PoseSetReport& found)
+{
+    // The reason goes last: it is the part a short status line may lose.
+    std::string note;
+    if (found.missing > 0) note += "  " + std::to_string(found.missing) + " of " + std::to_string(PoseSetSize) + " pose files missing";
+    if (found.otherPointCount > 0) note += "  " + std::to_string(found.otherPointCount) + " with another point count";
+    if (found.unreadable == 1) note += "  Can't read " + found.firstUnreadable;
+    if (found.unreadable > 1)
+        note += "  " + std::to_string(found.unreadable) + " of " + std::to_string(PoseSetSize) + " pose files unreadable, the first " +
+                found.firstUnreadable;
+    ShowStatusNow("totalverts - %d%s", vertexCount, note.c_str());
+}
+
 int32_t LoadPoseSet(const char* fileName, PoseSetReport* report)
 {
     PoseSetReport found;
@@ -182,43 +219,17 @@ int32_t LoadPoseSet(const char* fileName, PoseSetReport* report)
     std::string stem(strlen(fileName) + 1, '\0');
     PoseSetStem(fileName, stem.data(), stem.size(), StemForReading);
     stem.resize(strlen(stem.c_str()));
-    std::vector<char> name(stem.size() + 16);
-    for (int p = 1; p <= PoseSetSize; p++) {
-        snprintf(name.data(), name.size(), "%s.%04d.lwo", stem.c_str(), p);
-        ShowStatusNow("loading %s.", name.data());
-        // As LoadPoseFile into the display slot and StorePose(p), with one
-        // copy instead of two: the display slot would hold the pose before
-        // (the shown shape before the first) wherever the file does not reach.
-        int32_t filePoints = 0;
-        const int32_t n = LoadPoseInto(name.data(), PoseSlot(p), &filePoints, nullptr, 0);
-        struct stat st;
-        if (n >= 0) {
-            found.read++;
-            if (filePoints != vertexCount) found.otherPointCount++;
-        } else if (stat(name.data(), &st) != 0 && errno == ENOENT) {
-            found.missing++;
-        } else if (found.unreadable++ == 0) {
-            const char* slash = strrchr(name.data(), '/');
-            found.firstUnreadable = std::string(slash ? slash + 1 : name.data()) + ": " + objectLoadError;
-        }
-        const Vec3f* before = p == 1 ? DisplaySlot() : PoseSlot(p - 1);
-        const int32_t from = std::max(n, 0);
-        if (from < vertexCount)
-            memcpy(PoseSlot(p) + from, before + from, sizeof(Vec3f) * (size_t)(vertexCount - from));
-    }
+    // As LoadPoseFile into the display slot and StorePose(p), with one copy
+    // instead of two: the display slot would hold the pose before (the shown
+    // shape before the first) wherever the file does not reach.
+    PoseSetReport counts;
+    for (int p = 1; p <= PoseSetSize; p++)
+        ReadSetPose(stem.c_str(), p, PoseSlot(p), p == 1 ? DisplaySlot() : PoseSlot(p - 1), &counts);
     PosesChanged(AllPoses);
-    // The reason goes last: it is the part a short status line may lose.
-    std::string note;
-    if (found.missing > 0) note += "  " + std::to_string(found.missing) + " of " + std::to_string(PoseSetSize) + " pose files missing";
-    if (found.otherPointCount > 0) note += "  " + std::to_string(found.otherPointCount) + " with another point count";
-    if (found.unreadable == 1) note += "  Can't read " + found.firstUnreadable;
-    if (found.unreadable > 1)
-        note += "  " + std::to_string(found.unreadable) + " of " + std::to_string(PoseSetSize) + " pose files unreadable, the first " +
-                found.firstUnreadable;
-    ShowStatusNow("totalverts - %d%s", vertexCount, note.c_str());
+    ShowPoseSetReport(counts);
     memcpy(DisplaySlot(), neutral.data(), sizeof(Vec3f) * (size_t)vertexCount);
-    if (report) *report = found;
-    return found.read;
+    if (report) *report = counts;
+    return counts.read;
 }
 
 int32_t SavePoseSet(const char* fileName, char* why, size_t whySize)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/output_rule.h"
+#include "base/vec3f.h"
 
 enum {
     PoseSetSize = 50,
@@ -27,8 +28,12 @@ enum {
 // A file that cannot be read changes nothing: the result is ModelNotLoaded
 // and why says "Can't read NAME: reason". A loaded model whose template could
 // not be kept leaves "Can't keep a copy of NAME to save poses from: reason"
-// in why; otherwise why is empty.
-int LoadModel(const char* fileName, const char* templateFolder, char* why, size_t whySize);
+// in why; otherwise why is empty. With posesUnread a new base model leaves
+// pose slots 1..50 unwritten (zero) rather than making each a copy of the
+// neutral: for a caller that fills them itself or never reads them, so that
+// their memory is never touched.
+int LoadModel(const char* fileName, const char* templateFolder, char* why, size_t whySize,
+              bool posesUnread = false);
 
 // Reads one pose file into the display slot: the first min(file points,
 // vertexCount) points; the rest keep what they hold. Returns false (with
@@ -54,6 +59,15 @@ struct PoseSetReport {
 // pose files missing  K with another point count  U of 50 pose files
 // unreadable, the first NAME: reason"). Returns the number of pose files read.
 int32_t LoadPoseSet(const char* fileName, PoseSetReport* report = nullptr);
+
+// One step of LoadPoseSet for a caller that keeps the poses elsewhere: pose
+// p of the set whose stem (PoseSetStem for reading) is given, into
+// destination (vertexCount points): the file's points as far as it has them,
+// the rest, or all of a file that can't be read, from before (the pose
+// before it, or for pose 1 the shape shown). Adds the file to report.
+void ReadSetPose(const char* stem, int p, Vec3f* destination, const Vec3f* before, PoseSetReport* report);
+// The status line LoadPoseSet ends with.
+void ShowPoseSetReport(const PoseSetReport& report);
 
 // Writes poses 1..50 as stem.0001.lwo .. stem.0050.lwo through the template
 // file; the display slot holds pose 50 afterwards. Returns the number of
