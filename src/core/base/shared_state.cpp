@@ -26,3 +26,4 @@ int32_t SpeedPal = 0;
 int32_t SoundLoaded = 0;
 int32_t SoundFrameCount = 0;
 int32_t FrameLimit = 10000;
+char soundPath[4096];

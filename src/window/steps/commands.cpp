@@ -15,6 +15,7 @@
 #include "core/anim/phoneme_tracks.h"
 #include "core/base/file_io.h"
 #include "core/base/frames.h"
+#include "core/base/output_rule.h"
 #include "core/base/reasons.h"
 #include "core/base/status.h"
 #include "core/formats/breakdown.h"
@@ -120,7 +121,7 @@ static bool GetModelChosen(const char* name, char* why, size_t whySize)
     }
     BuildEdgeList();
     ShowStaleStatus();
-    if (why[0]) ShowStatusNow("%s", why);
+    if (why[0]) ShowStatusNaming(why, name);
     if (vertexCount > 0) memcpy(undoCopy.data(), DisplaySlot(), sizeof(Vec3f) * (size_t)vertexCount);
     // Undo never reaches back into another model.
     if (result != ModelNotLoaded) ClearEditHistory();
@@ -244,54 +245,42 @@ void GetBreakdownCommand()
 // ---------------------------------------------------------------------------
 // PUT
 
-// Whether writing outputs would replace the loaded model or a file of the
-// loaded pose set; says so on the status line ("Can't save over ...").
-static bool WouldReplaceInputs(const std::vector<std::string>& outputs)
+// Whether the outputs may be written: none is one of the loaded files and no
+// two are one file. Says why not in why.
+static bool MayWrite(const std::vector<NamedFile>& outputs, char* why, size_t whySize)
 {
-    std::vector<std::string> inputs;
-    if (modelPath[0]) inputs.push_back(modelPath);
-    if (posePath[0]) {
-        const std::vector<std::string> poseFiles = PoseSetFileNames(posePath);
-        inputs.insert(inputs.end(), poseFiles.begin(), poseFiles.end());
-    }
-    size_t output = 0, input = 0;
-    if (!FindSameFile(outputs, inputs, &output, &input)) return false;
-    ShowStatusNow("Can't save over %s: it is the loaded %s %s", OwnName(outputs[output].c_str()),
-                  input == 0 && modelPath[0] ? "model" : "pose file", inputs[input].c_str());
-    return true;
+    return OutputsMayBeWritten(outputs, LoadedFiles(), OutputOwnName, why, whySize);
 }
 
 void PutPosesCommand()
 {
     char name[DialogNameSize];
     char why[ReasonSize] = "";
-    bool refused = false;
     if (RunFileDialog(savePosesDialog, name, sizeof name)) {
-        refused = WouldReplaceInputs(PoseSetFileNames(name));
-        if (!refused) SavePoseSetShowingSteps(name, why, sizeof why);
-    }
-    if (refused) {
-        char kept[StatusTextSize];
-        memcpy(kept, statusText, sizeof kept);
-        FullRedraw();
-        ShowStatusNow("%s", kept);
-        putPosesState = 0;
-        return;
+        std::vector<NamedFile> outputs;
+        for (const std::string& file : PoseSetFileNames(name))
+            outputs.push_back({file, "pose file " + std::to_string(outputs.size() + 1)});
+        if (MayWrite(outputs, why, sizeof why)) SavePoseSetShowingSteps(name, why, sizeof why);
     }
     FullRedraw();
-    if (why[0]) ShowStatusNow("%s", why);
+    if (why[0]) ShowStatusNaming(why, name);
     putPosesState = 0;
 }
 
 void PutSceneCommand()
 {
     char name[DialogNameSize];
+    char why[ReasonSize];
     if (RunFileDialog(saveSceneDialog, name, sizeof name)) {
-        ShowStatusNow("saving %s.", name);
-        std::unique_ptr<Scene> scene(new Scene);
-        SceneForWriting(*scene);
-        if (const int error = WriteScene(name, *scene))
-            ShowStatusNow("Can't write %s: %s", OwnName(name), strerror(error));
+        if (!MayWrite({{name, "the scene"}}, why, sizeof why)) {
+            ShowStatusNow("%s", why);
+        } else {
+            ShowStatusNow("saving %s.", name);
+            std::unique_ptr<Scene> scene(new Scene);
+            SceneForWriting(*scene);
+            if (const int error = WriteScene(name, *scene))
+                ShowStatusNow("Can't write %s: %s", OwnName(name), strerror(error));
+        }
     }
     menuSharedState = 0;
 }
@@ -323,13 +312,15 @@ void PutSingleModelCommand()
     char name[DialogNameSize];
     const bool chosen = RunFileDialog(saveSingleDialog, name, sizeof name);
     FullRedraw();
-    if (chosen) {
-        char why[ReasonSize];
+    char why[ReasonSize];
+    if (chosen && !MayWrite({{name, "the model"}}, why, sizeof why)) {
+        ShowStatusNow("%s", why);
+    } else if (chosen) {
         const int32_t written = SaveSingleModel(name, why, sizeof why);
         ShowStaleStatus();
         ShowExportedFrame();
         ShowExportFinished();
-        if (!written) ShowStatusNow("%s", why);
+        if (!written) ShowStatusNaming(why, name);
     }
     menuSharedState = 0;
 }
@@ -341,11 +332,15 @@ void PutModelSequenceCommand()
     FullRedraw();
     RebuildKeyLists();
     if (chosen) {
-        std::vector<std::string> outputs;
+        std::vector<NamedFile> outputs;
         char frameName[4200];
         for (int32_t f = FrameRange.startFrame; f <= FrameRange.endFrame; f++)
-            if (SequenceFrameName(name, f, frameName, sizeof frameName)) outputs.push_back(frameName);
-        if (!WouldReplaceInputs(outputs)) {
+            if (SequenceFrameName(name, f, frameName, sizeof frameName))
+                outputs.push_back({frameName, "frame " + std::to_string(f)});
+        char why[ReasonSize];
+        if (!MayWrite(outputs, why, sizeof why)) {
+            ShowStatusNow("%s", why);
+        } else {
             std::unique_ptr<SequenceExport> e(new SequenceExport);
             StartSequenceExport(*e, name);
             ShowStaleStatus();
@@ -354,7 +349,7 @@ void PutModelSequenceCommand()
                 ShowStaleStatus();
             }
             ShowExportFinished();
-            if (e->why[0]) ShowStatusNow("%s", e->why);
+            if (e->why[0]) ShowStatusNaming(e->why, name);
         }
     }
     putSequenceState = 0;
@@ -369,12 +364,14 @@ void PutGltfCommand()
     FullRedraw();
     ShowRefusal();
     RebuildKeyLists();
-    if (chosen && !WouldReplaceInputs({name})) {
+    char why[ReasonSize];
+    if (chosen && !MayWrite({{name, "the glTF file"}}, why, sizeof why)) {
+        ShowStatusNow("%s", why);
+    } else if (chosen) {
         ShowStatusNow("saving %s.", name);
-        char why[ReasonSize];
         GltfFigures figures;
         if (!SaveGltfAnimation(name, GltfLinear, &figures, why, sizeof why))
-            ShowStatusNow("%s", why);
+            ShowStatusNaming(why, name);
         else if (figures.targets == 0)
             ShowStatusNow("wrote %s: no pose moves the head, so it holds no animation", OwnName(name));
         else
@@ -406,7 +403,7 @@ bool LoadDemoAtStart()
     // Files that are missing or damaged (a full disk, an editor, a crash)
     // are written again, so the demo always starts on a whole head.
     char why[ReasonSize];
-    if (!DemoFilesUsable(folder) && !WriteDemoFiles(folder, why, sizeof why)) {
+    if (!DemoFilesUsable(folder) && !WriteDemoFiles(folder, DemoIntoCache, why, sizeof why)) {
         ShowStatusNow("%s", why);
         return false;
     }
