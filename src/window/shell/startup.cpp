@@ -8,11 +8,15 @@
 #include <cstdlib>
 
 #include "core/anim/channels.h"
+#include "core/anim/interpolation.h"
 #include "core/anim/phoneme_tracks.h"
+#include "core/base/frames.h"
 #include "core/base/status.h"
 #include "core/mesh/mesh_store.h"
 #include "core/mesh/view_state.h"
+#include "core/sculpt/edit_history.h"
 #include "core/sculpt/sculpt.h"
+#include "core/time/sound_envelope.h"
 #include "core/time/transport.h"
 #include "window/draw/boxes.h"
 #include "window/draw/buffers.h"
@@ -30,14 +34,20 @@
 
 void StartUp()
 {
-    AllocateMeshStore(1000, 1000);
-    SetDefaultGroupNames();
-    ButtonPanel.x = PanelDefaultX;
-    ButtonPanel.y = PanelDefaultY;
-    ButtonPanel.width = PanelDefaultWidth;
-    faceCount = 0;
-    vertexCount = 0;
-    viewYaw = 180;
+    // Every part's state at its start values, so that a window opened again
+    // in the same process begins as the first one did.
+    ResetSharedState();
+    ResetStatus();
+    ResetMeshStore();
+    ResetViewState();
+    ResetPhonemeTracks();
+    ResetPhonemeSegments();
+    ResetChannels();
+    ResetSoundEnvelope();
+    ResetSculpt();
+    ClearEditHistory();
+    ResetPosePanel();
+    ResetMenuState();
     EmptyThumbnailCache();
     EmptyPreviewStore();
 
@@ -45,10 +55,8 @@ void StartUp()
     glCullFace(GL_BACK);
     ModelviewMode(0);
     ResetOverlay();
-    circlePending = 1;
     SetDither(1);
 
-    ClearPhonemes();
     BuildMenuTable();
 
     ButtonPanel.x = PanelDefaultX;

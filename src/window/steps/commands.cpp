@@ -27,6 +27,7 @@
 #include "core/mesh/mesh_store.h"
 #include "core/scene/scene_file.h"
 #include "core/sculpt/edit_history.h"
+#include "core/sculpt/sculpt.h"
 #include "window/draw/boxes.h"
 #include "window/draw/buffers.h"
 #include "window/draw/file_dialog.h"
@@ -124,7 +125,10 @@ static bool GetModelChosen(const char* name, char* why, size_t whySize)
     if (why[0]) ShowStatusNaming(why, name);
     if (vertexCount > 0) memcpy(undoCopy.data(), DisplaySlot(), sizeof(Vec3f) * (size_t)vertexCount);
     // Undo never reaches back into another model.
-    if (result != ModelNotLoaded) ClearEditHistory();
+    if (result != ModelNotLoaded) {
+        ForgetStroke();
+        ClearEditHistory();
+    }
     return result == ModelBaseLoaded;
 }
 
