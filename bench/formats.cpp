@@ -25,8 +25,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/base/reasons.h"
 #include "bench_folder.h"
+#include "core/base/reasons.h"
 #include "core/formats/breakdown.h"
 #include "core/formats/lwob_reader.h"
 #include "core/formats/lwob_writer.h"

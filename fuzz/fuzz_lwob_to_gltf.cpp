@@ -25,7 +25,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    FuzzQuietSetUp();
+    FuzzSetUp();
     AllocateMeshStore(1000, 1000);
     ClearPhonemes();
     return 0;

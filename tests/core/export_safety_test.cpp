@@ -143,6 +143,8 @@ TEST_F(ExportSafety, NothingIsWrittenWhenTheRunCannotBeRight)
          {"empty.lwo", "no points"}},
         {"poses of another model", {"--model", "head.lwo", "--poses", "big.0001.lwo", "--range", "1", "2", "--out", "take.lwo"}, 1,
          {"1 with another point count", "big.0001.lwo"}, 2},   // after the warning of 49 files missing
+        {"poses of another model, for glTF", {"--model", "head.lwo", "--poses", "big.0001.lwo", "--range", "1", "2", "--gltf", "take.glb"}, 1,
+         {"1 with another point count", "big.0001.lwo"}, 2},
         {"an output that is a folder", {"--model", "head.lwo", "--range", "1", "2", "--out", "sub/"}, 2, {"sub/"}},
         {"an output of only a dot", {"--model", "head.lwo", "--range", "1", "2", "--out", "."}, 2, {"'.'"}},
         {"a glTF file over a pose", {"--model", "head.lwo", "--poses", "head.0001.lwo", "--range", "1", "2", "--gltf", "head.0007.lwo"}, 1,

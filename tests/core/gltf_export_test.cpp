@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -28,8 +30,8 @@
 #include "core/formats/lwob_writer.h"
 #include "core/formats/model_commands.h"
 #include "core/mesh/polygon_mesh.h"
-#include "run_tavrin.h"
 #include "core/scene/scene_file.h"
+#include "run_tavrin.h"
 
 namespace {
 
@@ -331,6 +333,89 @@ TEST_F(GltfTest, TheDemoComesBackFrameForFrame)
     ExpectFramesOfProgram(file, "LINEAR");
 }
 
+// A head larger than the blocks a target is made in: a pose that looks
+// sparse for three blocks and turns dense in the fourth, sparse ones spread
+// over every block or found only at the end, and a point that is not a number
+// far along. The three steps, fed from one reused buffer as the command line
+// feeds them, write the very file SaveGltfAnimation writes from the pose bank.
+TEST_F(GltfTest, TargetsOfALargeHeadAreMadeBlockByBlock)
+{
+    LoadMesh(Sheet(101, 70));   // 7,070 points
+    const int V = vertexCount;
+    for (int p = 1; p <= 50; p++) {
+        Vec3f* q = PoseSlot(p);
+        for (int v = 0; v < V; v++) {
+            q[v] = neutral[(size_t)v];
+            const bool moves = p == 1 ? v >= 600 : p == 2 ? v % 97 == 5 : p == 3 ? v > 6000 && v % 3 == 0 : false;
+            if (moves) q[v].y += 0.01f * (float)(1 + v % 5);
+        }
+    }
+    PosesChanged(AllPoses);
+    for (int f = 1; f <= 12; f++) PhonemeTrack[0][f] = 1 + f % 3;
+    FrameRange.startFrame = 1;
+    FrameRange.endFrame = 12;
+    RebuildKeyLists();
+
+    const std::string fromBank = dir + "/bank.glb", fromBuffer = dir + "/buffer.glb";
+    GltfFigures figures;
+    ASSERT_TRUE(SaveGltfAnimation(fromBank.c_str(), GltfLinear, &figures, why, sizeof why)) << why;
+    EXPECT_EQ(figures.targets, 3);
+    EXPECT_EQ(figures.sparseTargets, 2);
+    ExpectFramesOfProgram(fromBank, "LINEAR");
+
+    GltfDraft* draft = BeginGltfAnimation(fromBuffer.c_str(), why, sizeof why);
+    ASSERT_NE(draft, nullptr) << why;
+    std::vector<Vec3f> pose((size_t)V);
+    for (int p = 1; p <= 50; p++) {
+        std::copy(PoseSlot(p), PoseSlot(p) + V, pose.begin());
+        AddGltfTarget(draft, p, pose.data());
+    }
+    GltfFigures stepped;
+    ASSERT_TRUE(FinishGltfAnimation(draft, GltfLinear, &stepped, why, sizeof why)) << why;
+    EXPECT_EQ(stepped.bytes, figures.bytes);
+    std::ifstream a(fromBank, std::ios::binary), b(fromBuffer, std::ios::binary);
+    EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>(),
+                           std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>()));
+
+    for (int p : {1, 2}) {
+        PoseSlot(p)[5000].z = NAN;
+        PosesChanged(p);
+        EXPECT_FALSE(SaveGltfAnimation((dir + "/nan.glb").c_str(), GltfLinear, nullptr, why, sizeof why));
+        EXPECT_NE(std::string(why).find(std::string("point 5000 of pose ") + PoseLabel(p) + " is not a finite number"),
+                  std::string::npos)
+            << why;
+        PoseSlot(p)[5000] = neutral[5000];
+        PosesChanged(p);
+    }
+}
+
+// The command line makes a glTF file alone from each pose file as it reads
+// it, without the pose bank; beside frames it writes from the bank. Both
+// must be the same file, a missing pose file (which repeats the pose
+// before it) included.
+TEST_F(GltfTest, TheCommandLinesGltfAloneIsTheOneWrittenBesideFrames)
+{
+    ASSERT_TRUE(WriteDemoFiles(dir.c_str(), DemoIntoUserFolder, why, sizeof why)) << why;
+    ASSERT_EQ(unlink((dir + "/head.0005.lwo").c_str()), 0);
+    ASSERT_EQ(mkdir((dir + "/frames").c_str(), 0700), 0);
+    const std::vector<std::string> args = {"export", "--model", "head.lwo", "--poses", "head.0001.lwo", "--scene",
+                                           "talk.scene"};
+    std::vector<std::string> alone = args, beside = args;
+    alone.insert(alone.end(), {"--gltf", "alone.glb"});
+    beside.insert(beside.end(), {"--gltf", "beside.glb", "--out", "frames/talk.lwo"});
+    TavrinOptions options;
+    options.folder = dir;
+    for (const auto& run : {RunTavrin(alone, options), RunTavrin(beside, options)}) {
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find("1 of 50 pose files missing"), std::string::npos) << run.err;
+    }
+    std::ifstream a(dir + "/alone.glb", std::ios::binary), b(dir + "/beside.glb", std::ios::binary);
+    const std::string aloneBytes((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+    const std::string besideBytes((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+    EXPECT_GT(aloneBytes.size(), 0u);
+    EXPECT_TRUE(aloneBytes == besideBytes);
+}
+
 // [SECTION] Triangles
 
 // A closed octagonal prism, wound as the program draws front faces, with a
@@ -630,7 +715,7 @@ TEST_F(GltfTest, RunningOutOfMemoryIsAReasonNotACrash)
         size_t room;
     } cases[] = {
         {"no room for the buffer", 8 << 20},
-        {"no room for the library's copy", buffer + (20 << 20)},
+        {"no room for the targets", buffer / 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

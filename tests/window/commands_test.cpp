@@ -12,20 +12,19 @@
 #include <vector>
 
 #include "core/anim/channels.h"
-#include "window/draw/boxes.h"
 #include "core/anim/phoneme_tracks.h"
 #include "core/lwob_bytes.h"
 #include "core/mesh/mesh_store.h"
 #include "window/view/view.h"
 #include "platform/dialog_stand_in.h"
-#include "window/platform/platform.h"
 #include "core/time/transport.h"
+#include "window/draw/boxes.h"
+#include "window/platform/platform.h"
 #include "window/steps/commands.h"
 #include "window/shell/startup.h"
 #include "window/wav_bytes.h"
 #include "window/window_harness.h"
 #include "window/steps/menu_steps.h"
-#include "window/draw/boxes.h"
 
 namespace {
 

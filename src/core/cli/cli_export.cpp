@@ -129,6 +129,27 @@ bool OnFrame(void* context, int32_t, const char*, bool written, const char* why)
     return true;
 }
 
+// LoadPoseSet for a glTF file alone: each pose goes from its file into one
+// of two buffers (a pose may take points from the one before) and from there
+// into the draft, so the pose bank is never filled.
+PoseSetReport StreamPoseSetIntoGltf(const char* poses, GltfDraft* draft)
+{
+    std::string stem(strlen(poses) + 1, '\0');
+    PoseSetStem(poses, stem.data(), stem.size(), StemForReading);
+    stem.resize(strlen(stem.c_str()));
+    const std::unique_ptr<Vec3f[]> buffers[2] = {std::unique_ptr<Vec3f[]>(new Vec3f[(size_t)vertexCount]),
+                                                 std::unique_ptr<Vec3f[]>(new Vec3f[(size_t)vertexCount])};
+    PoseSetReport report = {0, 0, 0};
+    const Vec3f* before = DisplaySlot();
+    for (int p = 1; p <= PoseSetSize; p++) {
+        Vec3f* pose = buffers[p % 2].get();
+        ReadSetPose(stem.c_str(), p, pose, before, &report);
+        AddGltfTarget(draft, p, pose);
+        before = pose;
+    }
+    return report;
+}
+
 std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -185,10 +206,17 @@ static int RunExportCommand(const Arguments& arguments)
 
     StopCleanlyOnSignals();
     char why[ReasonSize];
-    if (LoadModel(model, nullptr, why, sizeof why) == ModelNotLoaded) {
+    // A glTF file alone is made while the pose files are read: no frame is
+    // evaluated, so the pose bank is neither filled nor read. Otherwise a
+    // pose set fills every pose slot itself.
+    const bool streamPoses = gltf && !out;
+    if (LoadModel(model, nullptr, why, sizeof why, streamPoses || poses) == ModelNotLoaded) {
         fprintf(stderr, "tavrin: %s\n", why);
         return 1;
     }
+    char draftWhy[ReasonSize] = "";
+    std::unique_ptr<GltfDraft, void (*)(GltfDraft*)> draft(
+        streamPoses ? BeginGltfAnimation(gltf, draftWhy, sizeof draftWhy) : nullptr, ReleaseGltfDraft);
     // The frames are written from the model's own bytes, held in memory: no
     // copy on disk to leave behind or to share with a window.
     LwobTemplate lwobTemplate;
@@ -199,7 +227,10 @@ static int RunExportCommand(const Arguments& arguments)
     if (poses) {
         snprintf(posePath, sizeof posePath, "%.255s", poses);
         PoseSetReport report;
-        LoadPoseSet(poses, &report);
+        if (streamPoses)
+            report = StreamPoseSetIntoGltf(poses, draft.get());
+        else
+            LoadPoseSet(poses, &report);
         if (report.read == 0) {
             fprintf(stderr, "tavrin: can't read any file of the pose set of %s\n", poses);
             return 1;
@@ -282,10 +313,17 @@ static int RunExportCommand(const Arguments& arguments)
             return 1;
         }
     }
-    RebuildKeyLists();
+    if (streamPoses)
+        RebuildKeyListsOnly();
+    else
+        RebuildKeyLists();
     if (gltf) {
         GltfFigures figures;
-        if (!SaveGltfAnimation(gltf, step ? GltfStep : GltfLinear, &figures, why, sizeof why)) {
+        const GltfInterpolation interpolation = step ? GltfStep : GltfLinear;
+        const bool saved = !streamPoses ? SaveGltfAnimation(gltf, interpolation, &figures, why, sizeof why)
+                           : draft      ? FinishGltfAnimation(draft.release(), interpolation, &figures, why, sizeof why)
+                                        : (snprintf(why, sizeof why, "%s", draftWhy), false);
+        if (!saved) {
             fprintf(stderr, "tavrin: %s\n", why);
             return 1;
         }

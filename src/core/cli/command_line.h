@@ -37,7 +37,7 @@ struct CommandSpec {
 enum { MaxCommandOptions = 8 };
 
 // What the parser found: the operand, and the values of each option given
-// (in the order of the spec's options).
+// (in the order of the command's options).
 struct Arguments {
     const CommandSpec* command;
     const char* operand;

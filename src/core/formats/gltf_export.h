@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/vec3f.h"
+
 enum GltfInterpolation {
     GltfLinear,   // weights blend between frames; at the frame times exactly the program's frames
     GltfStep,     // each frame held until the next, as playback shows it
@@ -48,3 +50,19 @@ bool GltfAnimationBytes(const char* shownName, GltfInterpolation interpolation, 
 // code cp1252 leaves out becomes U+FFFD. cutShort says the name may have
 // been cut at its end; a character cut in two there is dropped.
 std::string Utf8OfModelName(std::string_view name, bool cutShort = false);
+
+// SaveGltfAnimation in three steps, for a caller that has each pose in turn
+// rather than all of them in the pose bank (the command line reads every
+// pose file into the same memory): the head, then each pose that moves it
+// as a target, then the animation and the file. BeginGltfAnimation returns
+// nullptr with the reason when the head can't be written. AddGltfTarget takes
+// poses 1..LastPose in order, vertexCount points each; a pose that can't be a
+// target is kept as the reason FinishGltfAnimation gives. FinishGltfAnimation
+// (with the key lists current) writes the file or says why, and releases the
+// draft; ReleaseGltfDraft gives up one that is not to be written.
+struct GltfDraft;
+GltfDraft* BeginGltfAnimation(const char* fileName, char* why, size_t whySize);
+void AddGltfTarget(GltfDraft* draft, int pose, const Vec3f* points);
+bool FinishGltfAnimation(GltfDraft* draft, GltfInterpolation interpolation, GltfFigures* figures, char* why,
+                         size_t whySize);
+void ReleaseGltfDraft(GltfDraft* draft);

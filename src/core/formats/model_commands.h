@@ -36,8 +36,12 @@ enum {
 // A file that cannot be read changes nothing: the result is ModelNotLoaded
 // and why says "Can't read NAME: reason". A loaded model whose template could
 // not be kept leaves "Can't keep a copy of NAME to save poses from: reason"
-// in why; otherwise why is empty.
-int LoadModel(const char* fileName, const char* templateFolder, char* why, size_t whySize);
+// in why; otherwise why is empty. With posesUnread a new base model leaves
+// pose slots 1..50 unwritten (zero) rather than making each a copy of the
+// neutral: for a caller that fills them itself or never reads them, so that
+// their memory is never touched.
+int LoadModel(const char* fileName, const char* templateFolder, char* why, size_t whySize,
+              bool posesUnread = false);
 
 // LoadModel as steps: "Loading NAME", "Parsing NAME ->verts", "Parsing NAME
 // ->faces" (a new base model), "totalverts = V  totalfaces = F". The result
@@ -45,15 +49,15 @@ int LoadModel(const char* fileName, const char* templateFolder, char* why, size_
 struct ModelLoad {
     std::string fileName;
     std::string templateFolder;   // empty: no template is kept
+    bool posesUnread;
     int32_t stage;
-    LwobObject* object;
+    LwobObject* object;           // held until the points are in place
     bool newBase;
-    std::vector<Vec3f> points;
     char templateFailure[ReasonSize];
     int result;
     char why[ReasonSize];
 };
-void StartModelLoad(ModelLoad& load, const char* fileName, const char* templateFolder);
+void StartModelLoad(ModelLoad& load, const char* fileName, const char* templateFolder, bool posesUnread = false);
 bool ModelLoadStep(ModelLoad& load);
 
 // Reads one pose file into the display slot: the first min(file points,
@@ -94,6 +98,13 @@ struct PoseSetLoad {
 };
 void StartPoseSetLoad(PoseSetLoad& load, const char* fileName);
 bool PoseSetLoadStep(PoseSetLoad& load);
+
+// One step of LoadPoseSet for a caller that keeps the poses elsewhere: pose
+// p of the set whose stem (PoseSetStem for reading) is given, into
+// destination (vertexCount points): the file's points as far as it has them,
+// the rest, or all of a file that can't be read, from before (the pose
+// before it, or for pose 1 the shape shown). Adds the file to report.
+void ReadSetPose(const char* stem, int p, Vec3f* destination, const Vec3f* before, PoseSetReport* report);
 
 // Writes poses 1..50 as stem.0001.lwo .. stem.0050.lwo through the template
 // file; the display slot holds pose 50 afterwards. Returns the number of

@@ -26,8 +26,8 @@ int32_t SaveSingleModel(const char* name, char* why, size_t whySize);
 // ".", newline or tab of the file's own name. Writes through the template
 // file. A frame that cannot be written is skipped and the export goes on;
 // why then tells how many were not written and the first reason; a range
-// that runs backwards writes nothing and says so. Leaves endFrame current
-// and visibleOnlyEval 0. Returns the files written.
+// that runs backwards writes nothing and says so. Leaves endFrame current and
+// visibleOnlyEval 0. Returns the files written.
 int32_t SaveModelSequence(const char* name, char* why, size_t whySize);
 
 // SaveModelSequence as steps, so the window shows each frame and its message

@@ -79,12 +79,6 @@ void StatusBoxRect(int* x0, int* y0, int* x1, int* y1);
 void PaintStatusLine(const char* text);
 // Paints the status line into both buffers (black text).
 void PaintStatusNow(const char* text);
-// A text that names the file path, made to fit the status line (255
-// characters and the width of the box): the middle of the path's folder
-// gives way ("/home/ann/pro...ds/x.lwo"), so that the file's own name and the
-// reason after it stay whole. ShowStatusNaming shows it with ShowStatusNow.
-std::string StatusTextNaming(const char* text, const char* path);
-void ShowStatusNaming(const char* text, const char* path);
 // The window's messages: the text is kept and shown at once, ShowStatusNow
 // into both buffers (PaintStatusNow), ShowStatus into the current buffer
 // (PaintStatusLine). While no window is open the text is only kept.
@@ -102,6 +96,13 @@ struct StatusLogState {
     int32_t count;
 };
 extern StatusLogState StatusLog;
+
+// A text that names the file path, made to fit the status line (255
+// characters and the width of the box): the middle of the path's folder
+// gives way ("/home/ann/pro...ds/x.lwo"), so that the file's own name and the
+// reason after it stay whole. ShowStatusNaming shows it with ShowStatusNow.
+std::string StatusTextNaming(const char* text, const char* path);
+void ShowStatusNaming(const char* text, const char* path);
 
 void DrawBanner();
 void DrawLayoutFrames(int filled);
