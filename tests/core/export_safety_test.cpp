@@ -3,6 +3,7 @@
 // when it is stopped.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -35,6 +37,45 @@ std::set<std::string> FilesIn(const std::string& folder)
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
     return names;
+}
+
+// Points enough that writing a frame takes most of the program's time.
+const int BigPointCount = 60000;
+
+// Whether the process is stopped (state T in /proc), waiting until it is or
+// has ended.
+bool WaitUntilStopped(pid_t pid)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat;
+        if (!std::getline(file, stat)) return false;
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size()) return false;
+        const char state = stat[close + 2];
+        if (state == 'T' || state == 't') return true;
+        if (state == 'Z' || state == 'X') return false;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+// Stops the program at a moment when a file it writes is half done, and
+// returns the name of its temporary file in folder (a hidden file not in
+// earlier); empty when the program ended first.
+std::string StopWithTemporary(TavrinProcess& process, const std::string& folder,
+                              const std::set<std::string>& earlier = {})
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (process.Running() && std::chrono::steady_clock::now() < deadline) {
+        if (!process.Kill(SIGSTOP) || !WaitUntilStopped(process.Pid())) break;
+        for (const std::string& name : FilesIn(folder))
+            if (name[0] == '.' && !earlier.count(name)) return name;
+        process.Kill(SIGCONT);
+        std::this_thread::yield();
+    }
+    return "";
 }
 
 class ExportSafety : public ::testing::Test {
@@ -181,20 +222,71 @@ TEST_F(ExportSafety, NoTemporaryFolderOrFileIsNeeded)
     EXPECT_TRUE(fs::exists(dir + "/take.0002.lwo"));
 }
 
+TEST_F(ExportSafety, APipeIsWrittenIntoNeverReplaced)
+{
+    const std::vector<std::string> args = {"--model", "head.lwo", "--poses", "head.0001.lwo", "--scene", "talk.scene", "--gltf"};
+    auto to = [&](const std::string& name) {
+        std::vector<std::string> all = args;
+        all.push_back(name);
+        return all;
+    };
+    TavrinResult run = Export(to("t.glb"));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Bytes file = ReadBytes(dir + "/t.glb");
+    const std::string fifo = dir + "/pipe.glb";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+
+    // Nobody reads it yet: said at once, rather than waited for.
+    run = Export(to("pipe.glb"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Can't save pipe.glb: No such device or address"), std::string::npos) << run.err;
+    // With its reader there, the file goes through the pipe.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    run = Export(to("pipe.glb"));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    Bytes got(file.size() + 1);
+    EXPECT_EQ(read(reader, got.data(), got.size()), (ssize_t)file.size());
+    got.resize(file.size());
+    EXPECT_EQ(got, file);
+    close(reader);
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A scene into a link to a pipe (the test's own, read at the other end).
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const std::string link = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(ends[1]);
+    ASSERT_EQ(symlink(link.c_str(), (dir + "/out.scene").c_str()), 0);
+    const TavrinResult import =
+        RunTavrin({"import-breakdown", TAVRIN_TEST_FIXTURES "/breakdown/talk.tsv", "--out", "out.scene"}, {.folder = dir});
+    EXPECT_EQ(import.exitCode, 0) << import.err;
+    close(ends[1]);
+    std::string scene;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(ends[0], buffer, sizeof buffer)) > 0) scene.append(buffer, (size_t)n);
+    close(ends[0]);
+    EXPECT_NE(scene.find("range 1 "), std::string::npos) << scene;
+    EXPECT_TRUE(fs::is_symlink(dir + "/out.scene"));
+    for (const std::string& name : FilesIn(dir)) EXPECT_NE(name[0], '.') << name;
+}
+
 TEST_F(ExportSafety, StoppedBySignalsItKeepsWholeFramesAndLeavesNoTemporaryFile)
 {
-    // A stale temporary of an earlier run killed outright is cleared on start.
-    ASSERT_TRUE(WriteBytes(dir + "/.take.0005.lwo.Ab12Cd", Bytes{1}));
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    // Frames large enough that the program spends its time writing them.
+    ASSERT_TRUE(WriteBytes(dir + "/big.lwo", Model(BigPointCount)));
+    const size_t frameSize = Model(BigPointCount).size();
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(strsignal(sig));
-        TavrinProcess process = StartTavrin({"export", "--model", "head.lwo", "--range", "1", "9999", "--out", "take.lwo"},
+        TavrinProcess process = StartTavrin({"export", "--model", "big.lwo", "--range", "1", "9999", "--out", "take.lwo"},
                                             {.folder = dir});
         ASSERT_TRUE(process.Started());
-        // Wait until frames are being written, then stop it.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!fs::exists(dir + "/take.0020.lwo") && process.Running() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The signal arrives while a frame is half written.
+        ASSERT_FALSE(StopWithTemporary(process, dir).empty());
         ASSERT_TRUE(process.Kill(sig));
+        ASSERT_TRUE(process.Kill(SIGCONT));
         const TavrinResult run = process.Wait();
         EXPECT_EQ(run.signal, sig) << run.err;   // a shell sees 128 + the signal (130 for SIGINT)
         int frames = 0;
@@ -202,13 +294,72 @@ TEST_F(ExportSafety, StoppedBySignalsItKeepsWholeFramesAndLeavesNoTemporaryFile)
             EXPECT_NE(name[0], '.') << name;
             if (name.rfind("take.", 0) == 0) {
                 frames++;
-                EXPECT_EQ(ReadBytes(dir + "/" + name).size(), Model().size()) << name;
-                fs::remove(dir + "/" + name);
+                EXPECT_EQ(ReadBytes(dir + "/" + name).size(), frameSize) << name;
             }
+            if (name[0] == '.' || name.rfind("take.", 0) == 0) fs::remove(dir + "/" + name);
         }
-        EXPECT_GE(frames, 20);
         EXPECT_LT(frames, 9999);
     }
+}
+
+TEST_F(ExportSafety, TwoExportsToTheSameNamesBothSucceed)
+{
+    ASSERT_TRUE(WriteBytes(dir + "/big.lwo", Model(BigPointCount)));
+    TavrinProcess first = StartTavrin({"export", "--model", "big.lwo", "--range", "1", "300", "--out", "take.lwo"},
+                                      {.folder = dir});
+    ASSERT_TRUE(first.Started());
+    // The second starts while the first is halfway through a frame.
+    ASSERT_FALSE(StopWithTemporary(first, dir).empty());
+    const TavrinResult second = Export({"--model", "head.lwo", "--range", "1", "3", "--out", "take.lwo"});
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    ASSERT_TRUE(first.Kill(SIGCONT));
+    const TavrinResult run = first.Wait();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadBytes(dir + "/take.0300.lwo").size(), Model(BigPointCount).size());
+    for (const std::string& name : FilesIn(dir)) EXPECT_NE(name[0], '.') << name;
+}
+
+TEST_F(ExportSafety, AfterAKillALaterRunClearsWhatEveryWriterLeft)
+{
+    ASSERT_TRUE(WriteBytes(dir + "/big.lwo", Model(BigPointCount)));
+    for (int p = 1; p <= 10; p++) {
+        char name[32];
+        snprintf(name, sizeof name, "/big.%04d.lwo", p);
+        ASSERT_TRUE(WriteBytes(dir + name, Model(BigPointCount, (float)p)));
+    }
+    // Killed outright halfway through the glTF file, then halfway through a
+    // frame: each run clears what the one before it left.
+    const struct {
+        std::vector<std::string> args;
+        std::string temporary;   // how the name of what it leaves begins
+    } killed[] = {
+        {{"export", "--model", "big.lwo", "--poses", "big.0001.lwo", "--range", "1", "9999", "--gltf", "t.glb"}, ".t.glb."},
+        {{"export", "--model", "big.lwo", "--range", "1", "9999", "--out", "take.lwo"}, ".take.0"},
+    };
+    std::string before;
+    for (const auto& k : killed) {
+        std::string left;
+        for (int attempt = 0; attempt < 50 && left.empty(); attempt++) {
+            TavrinProcess process = StartTavrin(k.args, {.folder = dir});
+            ASSERT_TRUE(process.Started());
+            left = StopWithTemporary(process, dir, {before});
+            if (!left.empty() && !before.empty()) {
+                EXPECT_FALSE(fs::exists(dir + "/" + before)) << before;
+            }
+            process.Kill(SIGKILL);
+            process.Wait();
+        }
+        ASSERT_FALSE(left.empty()) << k.temporary;
+        EXPECT_EQ(left.rfind(k.temporary, 0), 0u) << left;
+        EXPECT_TRUE(fs::exists(dir + "/" + left)) << left;
+        before = left;
+    }
+    // The same for a scene's; a later run of another writer clears them all.
+    ASSERT_TRUE(WriteText(".talk.scene.tavrin-Ab12Cd", "p 1 35\n"));
+    const TavrinResult later =
+        RunTavrin({"import-breakdown", TAVRIN_TEST_FIXTURES "/breakdown/talk.tsv", "--out", "new.scene"}, {.folder = dir});
+    ASSERT_EQ(later.exitCode, 0) << later.err;
+    for (const std::string& name : FilesIn(dir)) EXPECT_NE(name[0], '.') << name;
 }
 
 }  // namespace

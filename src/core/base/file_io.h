@@ -31,16 +31,22 @@ bool ReadWholeFile(const char* fileName, std::unique_ptr<uint8_t[]>& data, size_
                    size_t whySize, uint64_t maxSize = (uint64_t)1 << 31);
 
 // Writes the parts, in order, as the file path: they go to a temporary file in
-// the same folder (".NAME.XXXXXX", the form mkstemp uses, NAME cut to fit)
-// that is then renamed over path, so path never holds a half-written file.
-// As a plain write would, a link is followed to its file, and an existing file
-// that this user may not write, or that nobody may write, is refused
-// (EACCES). New files get mode 0666 less the umask. Returns 0, or the errno of
-// what failed (nothing is left behind then).
+// the same folder (".NAME.tavrin-XXXXXX", NAME cut to fit, locked while it is
+// written) that is then renamed over path, so path never holds a half-written
+// file. As a plain write would, a link is followed to its file, and an
+// existing file that this user may not write, or that nobody may write, is
+// refused (EACCES). The new file keeps the mode of the file it replaces, and
+// its owner and group as far as this user may set them; new files get mode
+// 0666 less the umask. A named pipe or a character device (a terminal,
+// /dev/null) is written into as a shell's redirect would, never replaced: a
+// pipe with no reader gives ENXIO at once; a disk is refused (ENOTSUP). The
+// first write into a folder removes what runs killed outright left there
+// (see RemoveStaleTemporaries). Returns 0, or the errno of what failed
+// (nothing is left behind then).
 int WritePartsReplacing(const char* path, struct iovec* parts, int count);
 int WriteFileReplacing(const char* path, const void* data, size_t size);
 // The same for a file too large to hold twice in memory: write(fd, context)
-// fills the temporary file and returns 0 or an errno.
+// fills the temporary file (or the pipe, in order) and returns 0 or an errno.
 typedef int (*FileWriter)(int fd, void* context);
 int WriteStreamReplacing(const char* path, FileWriter write, void* context);
 // The same for the file name inside the open folder folderFd, created with mode.
@@ -50,10 +56,10 @@ int WriteFileReplacingIn(int folderFd, const char* name, const void* data, size_
 // handler: a run stopped by a signal leaves nothing behind.
 void RemoveTemporaryInProgress();
 
-// Removes what a run killed outright left in folder: temporary files of
-// final names PREFIX, digits, SUFFIX (".talk.0007.lwo.Xy12Ab" for prefix
-// "talk." and suffix ".lwo"). Returns how many were removed.
-int RemoveStaleTemporaries(const char* folder, const char* prefix, const char* suffix);
+// Removes from folder the temporary files of this program that no running
+// program is writing (none holds its lock): what a run killed outright
+// left. Returns how many were removed.
+int RemoveStaleTemporaries(const char* folder);
 
 // Whether one of outputs is the same file as one of inputs (same device and
 // inode, so links and other spellings count), for names that exist. Returns

@@ -67,7 +67,7 @@ double Seconds()
 
 // An interrupted export keeps the frames it finished; the one being written
 // is removed, then the signal ends the process as it would have (status 130
-// for SIGINT in a shell).
+// for SIGINT in a shell, and a core dump for SIGQUIT where they are kept).
 void StopOnSignal(int signalNumber)
 {
     RemoveTemporaryInProgress();
@@ -77,7 +77,7 @@ void StopOnSignal(int signalNumber)
 
 void StopCleanlyOnSignals()
 {
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         struct sigaction action = {};
         action.sa_handler = StopOnSignal;
         sigemptyset(&action.sa_mask);
@@ -297,6 +297,8 @@ int RunExportCommand(int argc, char** argv)
     for (const std::string& first : firstOutputs) {
         const std::string folder = FolderOf(first);
         struct stat st;
+        // A pipe or a device is written into, whatever its folder allows.
+        if (stat(first.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
         errno = 0;
         if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(folder.c_str(), W_OK | X_OK) != 0) {
             const int error = errno ? errno : ENOTDIR;
@@ -321,13 +323,6 @@ int RunExportCommand(int argc, char** argv)
                     FrameRange.endFrame, (double)figures.bytes / (1024.0 * 1024.0));
     }
     if (!out) return 0;
-    const std::string folder = FolderOf(outputs.front());
-    // What a run killed outright (SIGKILL, power loss) left behind.
-    {
-        char stem[4096];
-        PoseSetStem(out, stem, sizeof stem);
-        RemoveStaleTemporaries(folder.c_str(), (OwnNameOf(stem) + ".").c_str(), ".lwo");
-    }
 
     Progress progress{};
     progress.total = (int32_t)outputs.size();
