@@ -276,9 +276,7 @@ TEST_F(BreakdownTest, ImportedTrackSurvivesASceneRoundTrip)
     ASSERT_EQ(WriteScene(path.c_str(), *scene), 0);
     ClearPhonemes();
     ASSERT_TRUE(TrackKeys(2).empty());
-    testing::internal::CaptureStdout();   // the range line prints start= and end=
     ASSERT_TRUE(ReadScene(path.c_str(), *scene, why, sizeof why)) << why;
-    testing::internal::GetCapturedStdout();
     SceneIntoProgram(*scene);
     EXPECT_EQ(TrackKeys(2), imported);
     EXPECT_TRUE(TrackKeys(1).empty());

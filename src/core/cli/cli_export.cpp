@@ -34,9 +34,10 @@
 namespace {
 
 const char* const exportUsage =
-    "usage: tavrin export --model HEAD.lwo [--poses POSE.lwo] [--scene FILE.scene]\n"
+    "usage: tavrin export [--model HEAD.lwo] [--poses POSE.lwo] [--scene FILE.scene]\n"
     "                     [--range START END] [--out NAME.lwo] [--gltf NAME.glb [--step]]\n"
     "  the frames are the scene's range, or START to END when --range is given\n"
+    "  without --model or --poses, the model and poses the scene names are used\n"
     "  --out writes NAME.NNNN.lwo for every frame; --gltf writes the whole animation\n"
     "  as one binary glTF file, its weights blended between frames or, with --step,\n"
     "  held from frame to frame\n";
@@ -189,9 +190,10 @@ int RunExportCommand(int argc, char** argv)
             return UsageError("unknown argument '%s'", a);
         }
     }
-    if (!model) return UsageError("%s", "--model is required");
+    if (!model && !scene) return UsageError("%s", "give --model, or a --scene that names its model");
     if (!out && !gltf) return UsageError("%s", "give --out NAME.lwo, --gltf NAME.glb, or both");
-    if ((out && !out[0]) || (gltf && !gltf[0]) || !model[0]) return UsageError("%s", "empty file name");
+    if ((out && !out[0]) || (gltf && !gltf[0]) || (model && !model[0]) || (scene && !scene[0]))
+        return UsageError("%s", "empty file name");
     if (step && !gltf) return UsageError("%s", "--step goes with --gltf");
     // Without a scene there is no range to take: 9,999 frames of the bare
     // model are never what was meant.
@@ -213,6 +215,28 @@ int RunExportCommand(int argc, char** argv)
     statusQuiet = 1;
     StopCleanlyOnSignals();
     char why[ReasonSize];
+    // The scene is read first: it may name the model and the poses.
+    std::unique_ptr<Scene> read;
+    if (scene) {
+        read.reset(new Scene);
+        SceneFromProgram(*read);
+        if (!ReadScene(scene, *read, why, sizeof why)) {
+            fprintf(stderr, "tavrin: Can't read %s: %s\n", scene, why);
+            return 1;
+        }
+        if (!model) {
+            if (!read->modelFile[0]) {
+                fprintf(stderr, "tavrin: %s names no model: give --model HEAD.lwo\n", scene);
+                return 1;
+            }
+            model = read->modelFile;
+            fprintf(stderr, "tavrin: the model of %s: %s\n", scene, model);
+        }
+        if (!poses && read->poseFile[0]) {
+            poses = read->poseFile;
+            fprintf(stderr, "tavrin: the poses of %s: %s\n", scene, poses);
+        }
+    }
     if (LoadModel(model, nullptr, why, sizeof why) == ModelNotLoaded) {
         fprintf(stderr, "tavrin: %s\n", why);
         return 1;
@@ -243,15 +267,7 @@ int RunExportCommand(int argc, char** argv)
             return 1;
         }
     }
-    if (scene) {
-        std::unique_ptr<Scene> read(new Scene);
-        SceneFromProgram(*read);
-        if (!ReadScene(scene, *read, why, sizeof why)) {
-            fprintf(stderr, "tavrin: Can't read %s: %s\n", scene, why);
-            return 1;
-        }
-        SceneIntoProgram(*read);
-    }
+    if (read) SceneIntoProgram(*read);
     if (rangeText[0]) {
         FrameRange.startFrame = start;
         FrameRange.endFrame = end;

@@ -117,18 +117,7 @@ int RunImportBreakdownCommand(int argc, char** argv)
     std::unique_ptr<Scene> read(new Scene);
     SceneFromProgram(*read);
     if (scene) {
-        // Standard output carries the one result line: the reader's own
-        // start= and end= diagnostics go to standard error.
-        fflush(stdout);
-        const int savedOut = dup(STDOUT_FILENO);
-        if (savedOut >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
-        const bool sceneRead = ReadScene(scene, *read, why, sizeof why);
-        fflush(stdout);
-        if (savedOut >= 0) {
-            dup2(savedOut, STDOUT_FILENO);
-            close(savedOut);
-        }
-        if (!sceneRead) {
+        if (!ReadScene(scene, *read, why, sizeof why)) {
             fprintf(stderr, "tavrin: Can't read %s: %s\n", scene, why);
             return 1;
         }
@@ -152,6 +141,12 @@ int RunImportBreakdownCommand(int argc, char** argv)
     }
     std::unique_ptr<Scene> written(new Scene);
     SceneForWriting(*written);
+    // The files the scene names stay named, found from the new scene's folder.
+    if (scene) {
+        memcpy(written->modelFile, read->modelFile, sizeof written->modelFile);
+        memcpy(written->poseFile, read->poseFile, sizeof written->poseFile);
+        memcpy(written->soundFile, read->soundFile, sizeof written->soundFile);
+    }
     if (const int error = WriteScene(out, *written)) {
         fprintf(stderr, "tavrin: Can't write %s: %s\n", out, strerror(error));
         return 1;

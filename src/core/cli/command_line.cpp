@@ -13,12 +13,15 @@ void PrintUsage(FILE* out)
             "usage:\n"
             "  tavrin                      open the window\n"
             "  tavrin --demo               open the window on the built-in demo head\n"
+            "  tavrin FILE.scene           open the window on a scene, with the model, poses\n"
+            "                              and sound it names\n"
             "  tavrin info FILE.lwo [--json]\n"
             "                              describe an LWOB object: chunks, counts, surfaces, bounds\n"
-            "  tavrin export --model HEAD.lwo [--poses POSE.lwo] [--scene FILE.scene]\n"
+            "  tavrin export [--model HEAD.lwo] [--poses POSE.lwo] [--scene FILE.scene]\n"
             "                [--range START END] [--out NAME.lwo] [--gltf NAME.glb [--step]]\n"
             "                              write NAME.NNNN.lwo for every frame of the range,\n"
-            "                              or the whole animation as one glTF file\n"
+            "                              or the whole animation as one glTF file; the model\n"
+            "                              and poses default to those the scene names\n"
             "  tavrin demo DIR             write the demo head, its 50 poses and a scene into DIR\n"
             "  tavrin import-breakdown BREAKDOWN --out OUT.scene [--scene IN.scene] [--map FILE]\n"
             "                [--track 1|2]\n"
@@ -28,6 +31,12 @@ void PrintUsage(FILE* out)
             "\n"
             "A file name that begins with \"-\" goes after \"--\": tavrin info -- -head.lwo\n",
             TavrinTitle);
+}
+
+bool IsSceneArgument(const char* argument)
+{
+    const size_t n = strlen(argument);
+    return argument[0] != '-' && n > 6 && !strcmp(argument + n - 6, ".scene");
 }
 
 int SubcommandUsageError(const char* command, const char* usage, const char* format, const char* detail)

@@ -15,6 +15,10 @@ int RunImportBreakdownCommand(int argc, char** argv);
 
 void PrintUsage(FILE* out);
 
+// Whether the one argument of `tavrin ARG` names a scene for the window to
+// open: a name ending in ".scene" that is no option.
+bool IsSceneArgument(const char* argument);
+
 // "tavrin COMMAND: " and the message (format with one string), then the
 // subcommand's usage text, on stderr. Returns 2, the status of a usage error.
 int SubcommandUsageError(const char* command, const char* usage, const char* format, const char* detail);

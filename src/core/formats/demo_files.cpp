@@ -133,7 +133,11 @@ bool WriteDemoFiles(const char* dir, char* why, size_t whySize)
     }
     std::unique_ptr<Scene> scene(new Scene);
     BuildDemoScene(*scene);
-    const std::string text = FormatScene(*scene);
+    // The scene names its files, so it opens the whole demo.
+    snprintf(scene->modelFile, sizeof scene->modelFile, "%s", head.c_str());
+    snprintf(scene->poseFile, sizeof scene->poseFile, "%s/head.0001.lwo", dir);
+    snprintf(scene->soundFile, sizeof scene->soundFile, "%s/talk.wav", dir);
+    const std::string text = FormatScene(*scene, dir);
     const std::string sceneName = folder + "/talk.scene";
     if (const int error = WriteFileReplacing(sceneName.c_str(), text.data(), text.size())) {
         SayWhy(why, whySize, "Can't write %s: %s", sceneName.c_str(), strerror(error));

@@ -74,6 +74,8 @@ bool SoundLengthUsable(int64_t lengthMs, char* why, size_t whySize)
     return false;
 }
 
+char soundPath[4096] = "";
+
 void TakeLoadedSound(int64_t lengthMs)
 {
     SoundLoaded = 1;

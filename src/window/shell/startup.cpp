@@ -16,6 +16,7 @@
 #include "core/base/status.h"
 #include "window/panels/pose_panel.h"
 #include "core/mesh/mesh_store.h"
+#include "core/scene/saved_work.h"
 #include "window/view/view.h"
 #include "window/steps/preview.h"
 #include "window/steps/sound_track.h"
@@ -55,6 +56,9 @@ void StartUp()
     SetDither(1);
 
     ClearPhonemes();
+    MarkSceneSaved();
+    MarkHeadSaved();
+    MarkPosesSaved();
     BuildMenuTable();
 
     ButtonPanel.x = PanelDefaultX;

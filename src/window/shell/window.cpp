@@ -28,6 +28,7 @@
 #include "window/shell/input.h"
 #include "window/shell/startup.h"
 #include "core/base/version.h"
+#include "core/cli/command_line.h"
 
 // ---------------------------------------------------------------------------
 // [SECTION] Shell state
@@ -342,6 +343,8 @@ int RunWindow(int argc, char** argv)
         return 1;
     if (argc == 2 && !strcmp(argv[1], "--demo"))
         LoadDemoAtStart();
+    else if (argc == 2 && IsSceneArgument(argv[1]))
+        OpenSceneFile(argv[1]);
     while (PumpOneEvent(true) != PumpQuit) {
     }
     CloseWindow();

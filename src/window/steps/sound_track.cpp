@@ -59,6 +59,7 @@ bool LoadSoundFile(const char* path, char* report, size_t reportSize)
     std::swap(SoundEnvelope, envelope);
     soundDevice = {PlatformSoundStop, PlatformSoundSeek, PlatformSoundPlayTo, PlatformSoundPositionMs};
     TakeLoadedSound(lengthMs);
+    snprintf(soundPath, sizeof soundPath, "%s", path);
     const int32_t soundEnd = FrameRange.endFrame;
     int n = snprintf(report, reportSize, "Loaded %s: %.2f s, frames 1 to %d", name, (double)lengthMs / 1000.0,
                      (int)soundEnd);
