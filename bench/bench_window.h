@@ -3,14 +3,12 @@
 // make the head and whatever picture the benchmark starts from.
 #pragma once
 
-#include "core/base/status.h"
 #include "window/shell/window.h"
 
 inline bool OpenBenchWindowOnce(void (*prepare)() = nullptr)
 {
     static int opened = -1;
     if (opened < 0) {
-        statusQuiet = 1;
         opened = OpenWindow() ? 1 : 0;
         if (opened) {
             while (PumpOneEvent(false) == PumpHandled) {

@@ -20,7 +20,6 @@
 #include "core/anim/channels.h"
 #include "core/anim/phoneme_tracks.h"
 #include "core/base/reasons.h"
-#include "core/base/status.h"
 #include "core/formats/model_commands.h"
 #include "core/formats/sequence_export.h"
 #include "core/formats/lwob_writer.h"
@@ -37,7 +36,6 @@ void SetUpHead()
 {
     if (!folder.empty()) return;
     folder = BenchFolder();
-    statusQuiet = 1;
     PolygonMesh m;
     m.polygonStart.push_back(0);
     for (int y = 0; y < Side; y++)
@@ -76,7 +74,7 @@ void BM_SaveModelSequence(benchmark::State& state)
     SetUpHead();
     const std::string out = folder + "/seq/talk.lwo";
     char why[ReasonSize];
-    for (auto _ : state) benchmark::DoNotOptimize(SaveModelSequence(out.c_str(), nullptr, why, sizeof why));
+    for (auto _ : state) benchmark::DoNotOptimize(SaveModelSequence(out.c_str(), why, sizeof why));
     state.SetItemsProcessed(state.iterations() * Frames);
 }
 BENCHMARK(BM_SaveModelSequence)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "core/base/reasons.h"
-#include "core/base/status.h"
 #include "core/formats/lwob_reader.h"
 #include "core/formats/lwob_writer.h"
 #include "core/formats/model_commands.h"
@@ -71,7 +70,6 @@ struct Setup {
     Bytes headBytes;
     Setup()
     {
-        statusQuiet = 1;
         char path[] = "/tmp/tavrin-bench-XXXXXX";
         folder = mkdtemp(path);
         headBytes = MakeHead(0);

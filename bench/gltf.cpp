@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "core/base/reasons.h"
-#include "core/base/status.h"
 #include "bench_head.h"
 #include "core/formats/gltf_export.h"
 #include "core/formats/lwob_writer.h"
@@ -33,7 +32,6 @@ void SetUp()
 {
     if (!folder.empty()) return;
     folder = BenchFolder();
-    statusQuiet = 1;
     MakeBenchHead();
     KeyBenchAnimation(Frames);
 }

@@ -10,7 +10,6 @@
 #include "bench_head.h"
 #include "bench_sculpt.h"
 
-#include "core/base/status.h"
 #include "core/sculpt/edit_commands.h"
 #include "core/sculpt/edit_history.h"
 
@@ -22,7 +21,6 @@ void Prepare()
 {
     static bool made = false;
     if (made) return;
-    statusQuiet = 1;
     MakeBenchHead();
     selected = SelectOnTheFront(5000);
     ClearEditHistory();

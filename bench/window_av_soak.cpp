@@ -16,7 +16,8 @@
 #include "core/time/sound.h"
 #include "window/steps/sound_track.h"
 #include "core/time/transport.h"
-#include "window/shell/commands.h"
+#include "window/steps/transport_steps.h"
+#include "window/steps/commands.h"
 #include "window/shell/input.h"
 #include "window/shell/window.h"
 
@@ -52,7 +53,6 @@ int main(int argc, char** argv)
     char folder[] = "/tmp/tavrin-soak-XXXXXX";
     if (!mkdtemp(folder)) return 1;
     setenv("XDG_CACHE_HOME", folder, 1);
-    statusQuiet = 1;
     if (!OpenWindow()) return 1;
     if (!LoadDemoAtStart()) {
         fprintf(stderr, "soak: %s\n", statusText);

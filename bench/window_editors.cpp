@@ -19,8 +19,9 @@
 
 #include "core/anim/phoneme_tracks.h"
 #include "core/base/frames.h"
-#include "core/base/status.h"
 #include "window/draw/buffers.h"
+#include "window/draw/primitives.h"
+#include "window/screen/screen.h"
 #include "window/panels/phoneme_strip.h"
 #include "window/panels/pose_panel.h"
 #include "window/platform/platform.h"

@@ -17,12 +17,13 @@
 #include "core/anim/channels.h"
 #include "core/anim/evaluate.h"
 #include "core/anim/phoneme_tracks.h"
-#include "core/base/status.h"
 #include "core/mesh/mesh_store.h"
 #include "window/view/view.h"
 #include "window/platform/platform.h"
 #include "core/time/sound.h"
 #include "core/time/transport.h"
+#include "window/steps/sound_track.h"
+#include "window/steps/transport_steps.h"
 #include "window/shell/input.h"
 #include "window/shell/window.h"
 
@@ -99,7 +100,7 @@ void BM_PlaybackStep(benchmark::State& state)
     KillFrameTimer();
     AppMode = ModeIdle;
     SoundLoaded = 0;
-    soundDevice = SoundDevice{};
+    soundDevice = PlatformSoundDevice;
 }
 BENCHMARK(BM_PlaybackStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -10,7 +10,9 @@
 
 #include <GL/gl.h>
 
-#include "core/base/status.h"
+#include "window/draw/boxes.h"
+#include "window/draw/primitives.h"
+#include "window/screen/screen.h"
 #include "window/platform/platform.h"
 #include "window/shell/input.h"
 #include "window/shell/window.h"

@@ -13,7 +13,7 @@
 
 #include <GL/gl.h>
 
-#include "core/base/status.h"
+#include "window/draw/primitives.h"
 #include "window/view/view.h"
 #include "window/shell/input.h"
 #include "window/shell/window.h"

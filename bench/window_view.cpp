@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-#include "core/base/status.h"
+#include "window/draw/primitives.h"
 #include "core/mesh/mesh_store.h"
 #include "window/view/view.h"
 #include "window/shell/input.h"

@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    FuzzQuietSetUp();
+    FuzzSetUp();
     ClearPhonemes();
     return 0;
 }

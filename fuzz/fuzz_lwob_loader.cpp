@@ -15,7 +15,7 @@ static std::string templateFolder;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    templateFolder = std::string(FuzzQuietSetUp()) + "/tavrin";
+    templateFolder = std::string(FuzzSetUp()) + "/tavrin";
     AllocateMeshStore(1000, 1000);
     ClearPhonemes();
     return 0;

@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    FuzzQuietSetUp();
+    FuzzSetUp();
     AllocateMeshStore(16, 4);
     vertexCount = 16;
     for (int s = 0; s < PoseSlotCount; s++)

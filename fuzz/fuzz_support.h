@@ -1,6 +1,6 @@
-// Shared set-up of the fuzz harnesses: a quiet status line, a private folder
-// for the template file and outputs, and a file name that holds the current
-// input (the loaders take file names, as the menu commands do).
+// Shared set-up of the fuzz harnesses: a private folder for the template file
+// and outputs, and a file name that holds the current input (the loaders
+// take file names, as the menu commands do).
 #pragma once
 
 #include <sys/mman.h>
@@ -11,12 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/base/status.h"
-
 // Returns the private folder.
-inline const char* FuzzQuietSetUp()
+inline const char* FuzzSetUp()
 {
-    statusQuiet = 1;
     static char folder[] = "/tmp/tavrin-fuzz-XXXXXX";
     if (!mkdtemp(folder)) abort();
     return folder;

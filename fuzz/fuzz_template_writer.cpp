@@ -17,7 +17,7 @@ static std::string outputPath;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    outputPath = std::string(FuzzQuietSetUp()) + "/out.lwo";
+    outputPath = std::string(FuzzSetUp()) + "/out.lwo";
     return 0;
 }
 

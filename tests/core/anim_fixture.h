@@ -10,7 +10,6 @@
 #include "core/anim/channels.h"
 #include "core/anim/interpolation.h"
 #include "core/anim/phoneme_tracks.h"
-#include "core/base/status.h"
 #include "core/mesh/mesh_store.h"
 #include "core/time/sound.h"
 #include "core/time/transport.h"
@@ -71,7 +70,6 @@ class AnimTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        statusQuiet = 1;
         ResetAnimation();
         LoadTestModel(5);
     }

@@ -19,7 +19,6 @@
 
 #include "core/anim/phoneme_tracks.h"
 #include "core/anim/pose_table.h"
-#include "core/base/status.h"
 #include "core/formats/model_commands.h"
 #include "core/formats/demo_files.h"
 #include "core/scene/scene_file.h"
@@ -180,7 +179,6 @@ TEST_F(DemoHead, LipsAreOnTheFaceOnly)
     // only the lips shown it frames the mouth.
     char folder[] = "/tmp/tavrin-demo-lips-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    statusQuiet = 1;
     const std::string model = std::string(folder) + "/head.lwo";
     const std::vector<uint8_t> bytes = FormatLwobObject(mesh);
     FILE* f = fopen(model.c_str(), "wb");

@@ -13,7 +13,6 @@ namespace {
 void MakeStore(int vertices, std::initializer_list<std::initializer_list<int>> faces,
                std::vector<int> surfaces = {})
 {
-    statusQuiet = 1;
     FreeMeshStore();
     AllocateMeshStore(vertices, (int)faces.size());
     vertexCount = vertices;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,20 @@ namespace {
 const std::string Own = std::string(TAVRIN_TEST_FIXTURES) + "/lwob/";
 const std::string Shared = std::string(TAVRIN_SHARED_FIXTURES) + "/lwob/";
 
+// The messages as the window shows them: each one the steps set.
 std::vector<std::string> shown;
-void KeepStatus(const char* text) { shown.push_back(text); }
+void Collect()
+{
+    if (!statusStale) return;
+    shown.push_back(statusText);
+    statusStale = 0;
+}
+template <typename Job>
+void RunShowing(Job& job, bool (*step)(Job&))
+{
+    Collect();
+    while (step(job)) Collect();
+}
 
 // Five points like details.lwo, each moved by d along x.
 Bytes Shape(float d, int pointCount = 5)
@@ -35,8 +48,6 @@ class ModelCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        statusQuiet = 1;
-        statusPainter = KeepStatus;
         shown.clear();
         folder = MakeTempFolder();
         ASSERT_FALSE(folder.empty());
@@ -51,11 +62,7 @@ protected:
         viewScale = 0.5f;
         viewCentre = {0, 0, 0};
     }
-    void TearDown() override
-    {
-        statusPainter = nullptr;
-        std::filesystem::remove_all(folder);
-    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
     std::string Put(const std::string& name, const Bytes& bytes)
     {
         const std::string path = folder + "/" + name;
@@ -64,15 +71,17 @@ protected:
         return path;
     }
 
-    // GET "Model" as the window runs it: the load with the template kept in
-    // the test's own cache folder, then the edge list.
+    // GET "Model" as the window runs it: the load in steps with the template
+    // kept in the test's own cache folder, then the edge list.
     bool LoadBase(const std::string& name)
     {
-        char reason[ReasonSize];
-        const int result = LoadModel(name.c_str(), (folder + "/cache/tavrin").c_str(), reason, sizeof reason);
-        why = reason;
+        std::unique_ptr<ModelLoad> load(new ModelLoad);
+        StartModelLoad(*load, name.c_str(), (folder + "/cache/tavrin").c_str());
+        RunShowing(*load, ModelLoadStep);
+        why = load->why;
         BuildEdgeList();
-        return result == ModelBaseLoaded;
+        Collect();
+        return load->result == ModelBaseLoaded;
     }
 
     std::string folder;
@@ -82,6 +91,24 @@ protected:
 TEST_F(ModelCommands, GetModelLoadsTheBaseModelWithItsMessages)
 {
     const std::string model = Own + "details.lwo";
+    // A message is set before the work it announces, so the window shows it
+    // while that work runs.
+    ModelLoad load;
+    StartModelLoad(load, model.c_str(), nullptr);
+    EXPECT_EQ(std::string(statusText), "Loading " + model);
+    EXPECT_EQ(vertexCount, 0);
+    ASSERT_TRUE(ModelLoadStep(load));
+    EXPECT_EQ(vertexCount, 5);
+    EXPECT_EQ(faceIndexCount, 0) << "the faces are read in a later step";
+    while (ModelLoadStep(load)) {
+    }
+    EXPECT_EQ(load.result, ModelBaseLoaded);
+    EXPECT_EQ(faceIndexCount, 10);
+
+    FreeMeshStore();
+    AllocateMeshStore(1000, 1000);
+    vertexCount = faceCount = 0;
+    shown.clear();
     EXPECT_TRUE(LoadBase(model.c_str()));   // the thumbnails must be rendered again
     const std::vector<std::string> expected = {
         "Loading " + model, "Parsing " + model + " ->verts", "Parsing " + model + " ->faces",
@@ -233,15 +260,23 @@ TEST_F(ModelCommands, GetPosesFillsFiftySlotsAndCountsTheMissingFiles)
     }
     shown.clear();
     const std::string chosen = folder + "/takes.v2/face.0017.lwo";
-    PoseSetReport report;
-    EXPECT_EQ(LoadPoseSet(chosen.c_str(), &report), 49);
-    EXPECT_EQ(report.missing, 1);
-    EXPECT_EQ(report.otherPointCount, 1);
+    PoseSetLoad load;
+    StartPoseSetLoad(load, chosen.c_str());
+    RunShowing(load, PoseSetLoadStep);
+    EXPECT_EQ(load.report.read, 49);
+    EXPECT_EQ(load.report.missing, 1);
+    EXPECT_EQ(load.report.otherPointCount, 1);
     const std::string first = folder + "/takes.v2/face.0001.lwo";
+    const std::string missing = folder + "/takes.v2/face.0003.lwo";
+    ASSERT_EQ(shown.size(), 49u * 3 + 2 + 1);
     EXPECT_EQ(shown[0], "loading " + first + ".");
     EXPECT_EQ(shown[1], "Loading " + first);
     EXPECT_EQ(shown[2], "Parsing " + first);
-    EXPECT_STREQ(statusText, "totalverts - 5  1 of 50 pose files missing  1 with another point count");
+    // The missing file is said to be loaded, and the next one follows.
+    EXPECT_EQ(shown[6], "loading " + missing + ".");
+    EXPECT_EQ(shown[7], "Loading " + missing);
+    EXPECT_EQ(shown[8], "loading " + folder + "/takes.v2/face.0004.lwo.");
+    EXPECT_EQ(shown.back(), "totalverts - 5  1 of 50 pose files missing  1 with another point count");
 
     EXPECT_EQ(PoseSlot(1)[0].x, 100.0f);
     EXPECT_EQ(PoseSlot(3)[0].x, 200.0f);   // missing: a copy of the pose before
@@ -273,7 +308,11 @@ TEST_F(ModelCommands, PutPosesWritesFiftyFilesThatReadBack)
     }
     shown.clear();
     std::filesystem::create_directory(folder + "/out.d");
-    EXPECT_EQ(SavePoseSet((folder + "/out.d/talk.lwo").c_str(), reason, sizeof reason), 50);
+    std::unique_ptr<PoseSetSave> save(new PoseSetSave);
+    StartPoseSetSave(*save, (folder + "/out.d/talk.lwo").c_str());
+    RunShowing(*save, PoseSetSaveStep);
+    EXPECT_EQ(save->written, 50);
+    EXPECT_STREQ(save->why, "");
     ASSERT_EQ(shown.size(), 50u);
     EXPECT_EQ(shown[0], "saving " + folder + "/out.d/talk.0001.lwo. totalverts=5");
     EXPECT_EQ(DisplaySlot()[0].x, 50.0f);   // the view shows pose 50

@@ -111,7 +111,6 @@ protected:
 
     void SetUp() override
     {
-        statusQuiet = 1;
         statusText[0] = 0;
         undoMemoryLimit = (size_t)64 << 20;
         MakeGrid(N);

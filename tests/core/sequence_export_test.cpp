@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "core/formats/model_commands.h"
 #include "core/formats/sequence_export.h"
 #include "core/base/reasons.h"
+#include "core/base/status.h"
 #include "core/formats/lwob_writer.h"
 
 namespace {
@@ -94,7 +97,22 @@ TEST_F(ExportTest, EachFrameFileHoldsItsOwnFrameAndEverythingElseOfTheBase)
     FrameRange.startFrame = 1;
     FrameRange.endFrame = 3;
     RebuildKeyLists();
-    EXPECT_EQ(SaveModelSequence((dir + "/talk.lwo").c_str(), nullptr, why, sizeof why), 3);
+    // In steps, as the window runs it: each frame is announced before it is
+    // written, and the display slot holds it after.
+    std::unique_ptr<SequenceExport> e(new SequenceExport);
+    const std::string chosen = dir + "/talk.lwo";
+    StartSequenceExport(*e, chosen.c_str());
+    EXPECT_STREQ(statusText, ("saving " + dir + "/talk.0001.lwo.").c_str());
+    EXPECT_FALSE(Exists(dir + "/talk.0001.lwo"));
+    ASSERT_TRUE(SequenceExportStep(*e));
+    EXPECT_TRUE(Exists(dir + "/talk.0001.lwo"));
+    EXPECT_STREQ(statusText, ("saving " + dir + "/talk.0002.lwo.").c_str());
+    const std::vector<Vec3f> first(DisplaySlot(), DisplaySlot() + vertexCount);
+    EvaluateFrame(1);
+    EXPECT_EQ(memcmp(first.data(), DisplaySlot(), sizeof(Vec3f) * first.size()), 0);
+    while (SequenceExportStep(*e)) {
+    }
+    EXPECT_EQ(e->written, 3);
     EXPECT_STREQ(statusText, ("saving " + dir + "/talk.0003.lwo.").c_str());
     EXPECT_FALSE(Exists(dir + "/talk.0000.lwo"));
     EXPECT_FALSE(Exists(dir + "/talk.0004.lwo"));
@@ -128,7 +146,7 @@ TEST_F(ExportTest, StemRules)
     };
     mkdir((dir + "/my.shots").c_str(), 0700);
     for (const auto& c : cases) {
-        EXPECT_EQ(SaveModelSequence((dir + c.chosen).c_str(), nullptr, why, sizeof why), 1) << c.chosen;
+        EXPECT_EQ(SaveModelSequence((dir + c.chosen).c_str(), why, sizeof why), 1) << c.chosen;
         EXPECT_TRUE(Exists(dir + c.written)) << c.written;
     }
 }
@@ -144,10 +162,10 @@ TEST_F(ExportTest, SingleModelAndTheCasesThatWriteNothing)
     // A folder that does not exist: the frame is skipped and the loop goes on.
     FrameRange.startFrame = 1;
     FrameRange.endFrame = 2;
-    EXPECT_EQ(SaveModelSequence((dir + "/none/talk.lwo").c_str(), nullptr, why, sizeof why), 0);
+    EXPECT_EQ(SaveModelSequence((dir + "/none/talk.lwo").c_str(), why, sizeof why), 0);
     EXPECT_EQ(FrameRange.currentFrame, 2);
     // No base model loaded since start-up: nothing at all.
     templatePath[0] = 0;
-    EXPECT_EQ(SaveModelSequence((dir + "/talk.lwo").c_str(), nullptr, why, sizeof why), 0);
+    EXPECT_EQ(SaveModelSequence((dir + "/talk.lwo").c_str(), why, sizeof why), 0);
     EXPECT_FALSE(Exists(dir + "/talk.0001.lwo"));
 }

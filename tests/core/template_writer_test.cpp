@@ -10,7 +10,6 @@
 #include "core/lwob_bytes.h"
 #include "core/base/file_io.h"
 #include "core/base/reasons.h"
-#include "core/base/status.h"
 #include "core/formats/lwob_reader.h"
 #include "core/formats/template_file.h"
 #include "core/formats/template_writer.h"
@@ -23,7 +22,6 @@ class TemplateWriter : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        statusQuiet = 1;
         folder = MakeTempFolder();
         ASSERT_FALSE(folder.empty());
     }

@@ -1,34 +1,22 @@
 // Time and sound without a window: the conversions between frames and
-// milliseconds, what the media device is told (through a stand-in that
-// records the calls and whose clock the test sets), the range a sound gives,
-// and the frame rules of playback, steps, number boxes, scrub and SPEED.
+// milliseconds, what playing a range or a frame asks of the media device,
+// the range a sound gives, and the frame rules of playback, steps, number
+// boxes, scrub and SPEED.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 #include "core/base/modes.h"
 #include "core/time/sound.h"
 #include "core/time/transport.h"
 
+static bool operator==(const SoundSpan& a, const SoundSpan& b) { return a.fromMs == b.fromMs && a.toMs == b.toMs; }
+static std::ostream& operator<<(std::ostream& os, const SoundSpan& s)
+{
+    return os << s.fromMs << " to " << s.toMs;
+}
+
 namespace {
-
-struct DeviceCall {
-    std::string what;
-    int32_t ms;
-    bool operator==(const DeviceCall& o) const { return what == o.what && ms == o.ms; }
-};
-std::ostream& operator<<(std::ostream& os, const DeviceCall& c) { return os << c.what << " " << c.ms; }
-
-std::vector<DeviceCall> calls;
-int32_t clockMs = 0;
-
-const SoundDevice standIn = {
-    [] { calls.push_back({"stop", 0}); },
-    [](int32_t ms) { calls.push_back({"seek", ms}); },
-    [](int32_t ms) { calls.push_back({"playTo", ms}); },
-    [] { return clockMs; },
-};
 
 class Transport : public testing::Test {
 protected:
@@ -40,11 +28,7 @@ protected:
         SoundLoaded = 0;
         SoundFrameCount = 0;
         FrameLimit = 10000;
-        soundDevice = standIn;
-        calls.clear();
-        clockMs = 0;
     }
-    void TearDown() override { soundDevice = SoundDevice{}; }
     static void LoadTenSeconds() { TakeLoadedSound(10000); }
 };
 
@@ -70,36 +54,19 @@ TEST_F(Transport, FramesAndMilliseconds)
 
 TEST_F(Transport, WhatTheDeviceIsTold)
 {
-    // Without a sound nothing reaches the device.
-    PlaySoundRange(10, 100);
-    PlaySoundSnippet(30);
-    SeekSound(5);
-    StopSound();
-    EXPECT_TRUE(calls.empty());
-
     LoadTenSeconds();
-    PlaySoundRange(10, 100);
-    EXPECT_EQ(calls, (std::vector<DeviceCall>{{"seek", 333}, {"playTo", 3333}}));
-    calls.clear();
-    PlaySoundSnippet(30);   // two frame durations from the frame's own time
-    EXPECT_EQ(calls, (std::vector<DeviceCall>{{"seek", 1000}, {"playTo", 1066}}));
-    calls.clear();
-    SeekSound(3);
-    StopSound();
-    EXPECT_EQ(calls, (std::vector<DeviceCall>{{"seek", 100}, {"stop", 0}}));
-    calls.clear();
+    EXPECT_EQ(SoundRangeSpan(10, 100), (SoundSpan{333, 3333}));
+    // Two frame durations from the frame's own time.
+    EXPECT_EQ(SoundSnippetSpan(30), (SoundSpan{1000, 1066}));
 
     // Past what the sound may reach, playing starts again at the start frame.
     FrameRange = {9999, 20, 9999};
-    PlaySoundRange(9999, 9999);
-    EXPECT_EQ(calls, (std::vector<DeviceCall>{{"seek", FrameToMs(20)}, {"playTo", FrameToMs(9999)}}));
+    EXPECT_EQ(SoundRangeSpan(9999, 9999), (SoundSpan{FrameToMs(20), FrameToMs(9999)}));
     EXPECT_EQ(FrameRange.currentFrame, 20);
-    calls.clear();
 
     // A scene written with no sound and an end frame of 100 stops a later sound at 99.
     FrameLimit = 100;
-    PlaySoundRange(1, 299);
-    EXPECT_EQ(calls.back(), (DeviceCall{"playTo", FrameToMs(99)}));
+    EXPECT_EQ(SoundRangeSpan(1, 299).toMs, FrameToMs(99));
 }
 
 TEST_F(Transport, TheRangeASoundGives)
@@ -142,11 +109,10 @@ TEST_F(Transport, ForwardWithoutSoundLoopsBeforeTheEndFrame)
     FrameRange = {1, 1, 10};
     std::vector<int32_t> shown;
     for (int i = 0; i < 11; i++) {
-        AdvanceForward();
+        EXPECT_FALSE(AdvanceForward(5000)) << "no sound to start again";
         shown.push_back(FrameRange.currentFrame);
     }
     EXPECT_EQ(shown, (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3}));
-    EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(Transport, ForwardFollowsTheSoundsClock)
@@ -156,28 +122,22 @@ TEST_F(Transport, ForwardFollowsTheSoundsClock)
     // Frames whose time passed during a slow tick are skipped, never shown late.
     const Step steps[] = {{0, 0}, {66, 1}, {67, 2}, {1000, 30}, {1500, 45}, {9832, 294}, {9866, 295}};
     for (const Step& s : steps) {
-        clockMs = s.ms;
-        AdvanceForward();
+        EXPECT_FALSE(AdvanceForward(s.ms)) << "the sound is never re-seeked to follow the picture";
         EXPECT_EQ(FrameRange.currentFrame, s.frame) << s.ms << " ms";
         EXPECT_EQ(ShownFrame(FrameRange.currentFrame), s.frame == 0 ? 1 : s.frame);
     }
-    EXPECT_TRUE(calls.empty()) << "the sound is never re-seeked to follow the picture";
 
     // endFrame - 1 (298) wraps to the start frame and plays the range again.
     FrameRange.startFrame = 10;
-    clockMs = 9934;
-    AdvanceForward();
+    EXPECT_TRUE(AdvanceForward(9934));
     EXPECT_EQ(FrameRange.currentFrame, 10);
-    EXPECT_EQ(calls, (std::vector<DeviceCall>{{"seek", 333}, {"playTo", 9966}}));
 
     // Where the sound stops short of the end frame (FrameLimit), the loop
     // turns there instead of waiting for a position that never comes.
-    calls.clear();
     FrameLimit = 100;
-    clockMs = FrameToMs(99);
-    AdvanceForward();
+    FrameRange.currentFrame = 50;
+    EXPECT_TRUE(AdvanceForward(FrameToMs(99)));
     EXPECT_EQ(FrameRange.currentFrame, 10);
-    EXPECT_EQ(calls.size(), 2u);
 }
 
 TEST_F(Transport, StepsAndBackwardPlaybackWrap)

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/base/status.h"
 #include "core/mesh/mesh_store.h"
 #include "core/mesh/view_math.h"
 
@@ -10,7 +9,6 @@ namespace {
 
 void MakePoints(std::initializer_list<Vec3f> points)
 {
-    statusQuiet = 1;
     FreeMeshStore();
     AllocateMeshStore((int)points.size(), 1);
     vertexCount = (int)points.size();
@@ -113,13 +111,13 @@ TEST(ViewMath, InvertMatrixGivesTheInverseOfRotationsAndGeneralMatrices)
     EXPECT_NEAR(inverse[0][2], rotation[2][0], 1e-6);
 }
 
-TEST(ViewMath, SingularMatrixGivesIdentityAndSaysSo)
+TEST(ViewMath, SingularMatrixGivesIdentityAndSaysSoByItsResult)
 {
     const float singular[4][4] = {{1, 2, 3, 4}, {2, 4, 6, 8}, {0, 1, 0, 0}, {0, 0, 1, 0}};
     float out[4][4] = {};
     testing::internal::CaptureStdout();
     EXPECT_FALSE(InvertMatrix(singular, out));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Non-singular matrix, no inverse!\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the window prints the diagnostic";
     for (int r = 0; r < 4; r++)
         for (int c = 0; c < 4; c++) EXPECT_EQ(out[r][c], r == c ? 1.0f : 0.0f);
 }

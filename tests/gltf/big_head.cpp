@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "core/base/reasons.h"
-#include "core/base/status.h"
 #include "bench/bench_head.h"
 #include "core/formats/gltf_export.h"
 
@@ -15,7 +14,6 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: %s OUT.glb [FRAMES]\n", argv[0]);
         return 2;
     }
-    statusQuiet = 1;
     MakeBenchHead();
     KeyBenchAnimation(argc > 2 ? atoi(argv[2]) : 300);
     char why[ReasonSize];

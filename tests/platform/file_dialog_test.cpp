@@ -22,9 +22,6 @@ namespace {
 const FileDialogRequest OpenModel = {"Open Model File", "Lightwave LWO files *.lwo", "*.lwo", "lwo", 1, 0};
 const FileDialogRequest SaveScene = {"Save Scene Files", "Tavrin Scene Files *.scene", "*.scene", "scene", 0, 1};
 
-std::vector<std::string> shownStatus;
-void RecordStatus(const char* text) { shownStatus.push_back(text); }
-
 // Without a window, a dialog that falls back to the in-window prompt waits
 // for keys forever: end the test with the reason instead of hanging.
 void FellBackToThePrompt(int)
@@ -50,15 +47,12 @@ protected:
         ClearDialogAnswers();
         SetDialogFolder(folder.c_str());
         statusText[0] = 0;
-        shownStatus.clear();
-        statusPainter = RecordStatus;
         signal(SIGALRM, FellBackToThePrompt);
         alarm(30);
     }
     void TearDown() override
     {
         alarm(0);
-        statusPainter = nullptr;
         unsetenv("TAVRIN_FILE_DIALOG");
         SetDialogFolder("");
         std::filesystem::remove_all(top);
@@ -124,8 +118,7 @@ TEST_F(DesktopDialog, ExitOneCancelsAndAFileToOpenMustExist)
     standIn.Answer({{0, folder + "/missing"}, {0, folder + "/heads/ball"}});
     EXPECT_EQ(Run(OpenModel), folder + "/heads/ball.lwo");
     EXPECT_EQ(standIn.Runs().size(), 2u);
-    ASSERT_FALSE(shownStatus.empty());
-    EXPECT_EQ(shownStatus[0], "Can't open " + folder + "/missing.lwo: No such file or directory");
+    EXPECT_EQ(std::string(statusText), "Can't open " + folder + "/missing.lwo: No such file or directory");
 
     // Asked again and then cancelled.
     standIn.Answer({{0, folder + "/missing.lwo"}, {1, ""}});

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -17,27 +18,22 @@
 #include "window/view/view.h"
 #include "platform/dialog_stand_in.h"
 #include "core/time/transport.h"
-#include "window/shell/commands.h"
+#include "window/steps/commands.h"
 #include "window/shell/startup.h"
 #include "window/window_harness.h"
+#include "window/steps/menu_steps.h"
+#include "window/draw/boxes.h"
 
 namespace {
 
 const std::string kBall = TAVRIN_SHARED_FIXTURES "/lwob/java3d_greenball.lwo";
 
-// Every text the status line showed, in order.
-std::vector<std::string> shownStatus;
-void (*windowPainter)(const char*) = nullptr;
-void RecordStatus(const char* text)
-{
-    shownStatus.push_back(text);
-    if (windowPainter) windowPainter(text);
-}
-
+// Whether the status line showed the text at once since its log was emptied.
 bool Shown(const std::string& text)
 {
-    for (const std::string& s : shownStatus)
-        if (s == text) return true;
+    const int32_t kept = std::min<int32_t>(StatusLog.count, StatusLogLines);
+    for (int32_t i = StatusLog.count - kept; i < StatusLog.count; i++)
+        if (text == StatusLog.lines[i % StatusLogLines]) return true;
     return false;
 }
 
@@ -49,13 +45,10 @@ protected:
     {
         WindowTest::SetUp();
         if (HasFatalFailure()) return;
-        shownStatus.clear();
-        windowPainter = statusPainter;
-        statusPainter = RecordStatus;
+        StatusLog.count = 0;
     }
     void TearDown() override
     {
-        statusPainter = windowPainter;
         unsetenv("TAVRIN_FILE_DIALOG");
         WindowTest::TearDown();
     }
@@ -154,7 +147,7 @@ TEST_F(FileCommands, CommandsSayWhatTheyDidOrWhyNot)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
         ShowStatusNow("the message of an earlier command");
-        shownStatus.clear();
+        StatusLog.count = 0;
         if (!c.answer.empty()) QueueDialogAnswer(c.answer.c_str());
         Choose(c.menu, c.item);
         EXPECT_EQ(std::string(statusText), c.said);

@@ -21,9 +21,10 @@
 #include "core/mesh/mesh_store.h"
 #include "window/view/view.h"
 #include "core/time/sound_envelope.h"
-#include "window/shell/commands.h"
+#include "window/steps/commands.h"
 #include "window/wav_bytes.h"
 #include "window_harness.h"
+#include "window/screen/screen.h"
 
 namespace {
 

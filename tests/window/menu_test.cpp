@@ -5,6 +5,7 @@
 #include "core/time/transport.h"
 #include "window/shell/startup.h"
 #include "window/steps/deform_tools.h"
+#include "window/steps/menu_steps.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "window/panels/pose_panel.h"
 #include "core/mesh/mesh_store.h"
 #include "window/view/view.h"
-#include "window/shell/commands.h"
+#include "window/steps/commands.h"
 #include "window_harness.h"
 
 namespace {

@@ -16,8 +16,10 @@
 #include "core/mesh/mesh_store.h"
 #include "window/view/view.h"
 #include "window/platform/platform.h"
-#include "window/steps/preview.h"
-#include "window/shell/commands.h"
+#include "window/panels/preview.h"
+#include "window/steps/menu_steps.h"
+#include "window/screen/screen.h"
+#include "window/steps/commands.h"
 #include "window/held_key.h"
 #include "window_harness.h"
 

@@ -20,7 +20,7 @@
 #include "run_tavrin.h"
 #include "window/draw/buffers.h"
 #include "window/panels/phoneme_strip.h"
-#include "window/shell/commands.h"
+#include "window/steps/commands.h"
 #include "window/wav_bytes.h"
 #include "window_harness.h"
 

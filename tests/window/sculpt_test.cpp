@@ -9,10 +9,11 @@
 #include "window/draw/buffers.h"
 #include "core/mesh/mesh_store.h"
 #include "window/view/view.h"
-#include "window/shell/commands.h"
+#include "window/steps/commands.h"
 #include "window/shell/startup.h"
 #include "window/steps/deform_tools.h"
 #include "window/window_harness.h"
+#include "window/steps/menu_steps.h"
 
 namespace {
 

@@ -20,11 +20,12 @@
 #include "core/time/sound.h"
 #include "window/steps/sound_track.h"
 #include "core/time/transport.h"
-#include "window/shell/commands.h"
+#include "window/steps/commands.h"
 #include "window/shell/startup.h"
 #include "window/typist.h"
 #include "window/wav_bytes.h"
 #include "window_harness.h"
+#include "window/steps/menu_steps.h"
 
 
 namespace {
@@ -68,7 +69,7 @@ protected:
     {
         KillFrameTimer();
         WindowTest::TearDown();
-        soundDevice = SoundDevice{};
+        soundDevice = PlatformSoundDevice;
         SoundLoaded = 0;
         FrameRange = {1, 1, 9999};
         FrameRate = 30;
@@ -269,8 +270,11 @@ TEST_F(Sound, ThePlaybackLoopTurnsBeforeTheEndFrame)
 
 TEST_F(Sound, ArrowsStepAndAPlaysBackwardSilently)
 {
-    GetAudio(TenSeconds());
     RecordingDevice();
+    Tap(UsbRight);
+    Tap(UsbLeft);
+    EXPECT_TRUE(deviceCalls.empty()) << "without a sound nothing reaches the device";
+    GetAudio(TenSeconds());
     Tap(UsbRight);
     EXPECT_EQ(FrameRange.currentFrame, 2);
     // The new frame is heard for two frame durations.

@@ -4,6 +4,7 @@
 #include "core/mesh/mesh_store.h"
 #include "window/view/view.h"
 #include "window/window_harness.h"
+#include "window/panels/surface_panel.h"
 
 namespace {
 

@@ -74,7 +74,6 @@ protected:
         folder = pattern;
         KeepMesaCacheInPlace();
         setenv("XDG_CACHE_HOME", folder.c_str(), 1);
-        statusQuiet = 1;
         // Several tests may share one process when the binary is run by hand.
         memset(InputTable, 0, sizeof InputTable);
         AppMode = ModeIdle;

@@ -15,7 +15,8 @@
 #include "core/anim/phoneme_tracks.h"
 #include "window/draw/boxes.h"
 #include "window/view/view.h"
-#include "window/steps/preview.h"
+#include "window/panels/preview.h"
+#include "window/screen/screen.h"
 #include "core/time/transport.h"
 #include "window/steps/deform_tools.h"
 #include "run_tavrin.h"
@@ -262,7 +263,6 @@ TEST_F(WindowTest, SpaceFramesTheViewInBothBuffers)
     InputTable[InputZoomSelected] = 1;
     Key(UsbSpace, 1);
     EXPECT_EQ(InputTable[InputZoomSelected], 0);
-    EXPECT_EQ(suppressViewSwap, 0);
     const int x = OverlayToPixelX(100), y = OverlayToPixelY(256);
     const int w = OverlayToPixelX(747) - x, h = OverlayToPixelY(952) - y;
     EXPECT_TRUE(ReadBlock(FrontBuffer, x, y, w, h) == ReadBlock(BackBuffer, x, y, w, h));
@@ -428,8 +428,8 @@ TEST_F(WindowTest, ThumbnailIsCapturedAndRestoredAtItsPlace)
     DrawToFront();
     ClearColourBuffer();
     DrawToBack();
-    RestoreThumbnail(7);
-    RestoreThumbnail(9);   // never captured: draws nothing
+    RestoreThumbnail(7, IntoBothBuffers);
+    RestoreThumbnail(9, IntoBothBuffers);   // never captured: draws nothing
     for (Buffer b : {FrontBuffer, BackBuffer}) {
         EXPECT_EQ(ReadPixel(b, 481, 197), green);
         EXPECT_EQ(ReadPixel(b, 526, 240), green);

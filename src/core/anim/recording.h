@@ -1,5 +1,5 @@
 // Live performance: the pad under the mouse and the head it shows. The
-// window's steps (recording, TEST MODE) are in playback/performance.h.
+// window's steps (recording, TEST MODE) are in window/steps/performance.h.
 #pragma once
 
 #include <cstdint>

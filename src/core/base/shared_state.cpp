@@ -1,7 +1,6 @@
 // The state of the shared types, grouped by how long it lives.
 #include "core/base/frames.h"
 #include "core/base/modes.h"
-#include "core/base/screen.h"
 
 // Input: rewritten by every message; cleared only at start.
 int32_t InputTable[InputSlotCount];
@@ -27,8 +26,3 @@ int32_t SpeedPal = 0;
 int32_t SoundLoaded = 0;
 int32_t SoundFrameCount = 0;
 int32_t FrameLimit = 10000;
-
-// The window: rewritten by every resize.
-int32_t ClientWidth = 800;
-int32_t ClientHeight = 600;
-int32_t ThumbnailsStale = 1;

@@ -4,34 +4,14 @@
 #include <cstdio>
 
 char statusText[StatusTextSize];
-void (*statusPainter)(const char* text) = nullptr;
-void (*statusLinePainter)(const char* text) = nullptr;
-int statusQuiet = 0;
+int32_t statusStale = 0;
 
-static void FormatStatus(const char* format, va_list args)
+void SetStatus(const char* format, ...)
 {
+    va_list args;
+    va_start(args, format);
     // vsnprintf cuts at the buffer size, so no text can overflow the line.
     vsnprintf(statusText, sizeof statusText, format, args);
-}
-
-void ShowStatus(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    FormatStatus(format, args);
     va_end(args);
-    if (statusLinePainter)
-        statusLinePainter(statusText);
-}
-
-void ShowStatusNow(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    FormatStatus(format, args);
-    va_end(args);
-    if (statusPainter)
-        statusPainter(statusText);
-    else if (!statusQuiet)
-        fprintf(stderr, "%s\n", statusText);
+    statusStale = 1;
 }

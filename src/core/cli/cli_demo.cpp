@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/base/reasons.h"
-#include "core/base/status.h"
 #include "core/formats/demo_files.h"
 #include "core/cli/command_line.h"
 
@@ -14,7 +13,6 @@ int RunDemoCommand(int argc, char** argv)
                         "  writes DIR/head.lwo, DIR/head.0001.lwo .. DIR/head.0050.lwo, DIR/talk.scene and DIR/talk.wav\n");
         return 2;
     }
-    statusQuiet = 1;
     char why[ReasonSize];
     if (!WriteDemoFiles(argv[1], why, sizeof why)) {
         fprintf(stderr, "tavrin: %s\n", why);

@@ -22,7 +22,6 @@
 #include "core/base/file_io.h"
 #include "core/base/frames.h"
 #include "core/base/reasons.h"
-#include "core/base/status.h"
 #include "core/formats/gltf_export.h"
 #include "core/formats/model_commands.h"
 #include "core/formats/sequence_export.h"
@@ -212,7 +211,6 @@ int RunExportCommand(int argc, char** argv)
             return UsageError("--out needs a file name, not a folder (got '%s')", out);
     }
 
-    statusQuiet = 1;
     StopCleanlyOnSignals();
     char why[ReasonSize];
     // The scene is read first: it may name the model and the poses.

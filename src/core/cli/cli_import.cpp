@@ -16,7 +16,6 @@
 #include "core/base/file_io.h"
 #include "core/base/frames.h"
 #include "core/base/reasons.h"
-#include "core/base/status.h"
 #include "core/formats/breakdown.h"
 #include "core/scene/scene_file.h"
 #include "core/cli/command_line.h"
@@ -96,7 +95,6 @@ int RunImportBreakdownCommand(int argc, char** argv)
         track = trackText[0] - '0';
     }
 
-    statusQuiet = 1;
     // Nothing is read into the program before every input has been checked,
     // and the output may be none of them.
     std::vector<std::string> inputs = {breakdown};

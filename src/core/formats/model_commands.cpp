@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,24 +31,41 @@ static void FitViewToDisplaySlot()
     FitViewToBounds(boundsMin, boundsMax);
 }
 
-int LoadModel(const char* fileName, const char* templateFolder, char* why, size_t whySize)
+enum { ModelRead, ModelPoints, ModelFaces, ModelFinish, ModelDone };
+
+void StartModelLoad(ModelLoad& load, const char* fileName, const char* templateFolder)
 {
-    SayWhy(why, whySize, "%s", "");
-    ShowStatusNow("Loading %s", fileName);
-    LwobObject* object = templateFolder ? LwobLoadKeepingBytes(fileName) : objectLoader.Load(fileName);
+    load.fileName = fileName;
+    load.templateFolder = templateFolder ? templateFolder : "";
+    load.stage = ModelRead;
+    load.object = nullptr;
+    load.newBase = false;
+    load.points.clear();
+    load.templateFailure[0] = 0;
+    load.result = ModelNotLoaded;
+    load.why[0] = 0;
+    SetStatus("Loading %s", fileName);
+}
+
+// Reads the file; a new point count replaces the whole store.
+static bool ReadModelFile(ModelLoad& load)
+{
+    const char* fileName = load.fileName.c_str();
+    LwobObject* object = load.templateFolder.empty() ? objectLoader.Load(fileName) : LwobLoadKeepingBytes(fileName);
     if (!object) {
-        SayWhy(why, whySize, "Can't read %s: %s", fileName, objectLoadError);
-        return ModelNotLoaded;
+        SayWhy(load.why, sizeof load.why, "Can't read %s: %s", fileName, objectLoadError);
+        return false;
     }
     const int32_t n = objectLoader.PointCount(object);
     if (n <= 0) {
         objectLoader.Release(object);
-        SayWhy(why, whySize, "Can't read %s: it has no points", fileName);
-        return ModelNotLoaded;
+        SayWhy(load.why, sizeof load.why, "Can't read %s: it has no points", fileName);
+        return false;
     }
-    const bool newBase = n != vertexCount;
+    load.object = object;
+    load.newBase = n != vertexCount;
     vertexCount = n;
-    if (newBase) {
+    if (load.newBase) {
         surfaceCount = objectLoader.SurfaceCount(object);
         faceCount = objectLoader.PolygonCount(object);
         FreeMeshStore();
@@ -56,47 +74,60 @@ int LoadModel(const char* fileName, const char* templateFolder, char* why, size_
         edgeCount = -1;
         visibleEdgeCount = 0;
     }
+    return true;
+}
 
-    ShowStatusNow("Parsing %s ->verts", fileName);
-    std::vector<Vec3f> points(object->points, object->points + n);
+static void TakeModelPoints(ModelLoad& load)
+{
+    const int32_t n = vertexCount;
+    load.points.assign(load.object->points, load.object->points + n);
     std::fill(vertexGroup.begin(), vertexGroup.begin() + n, 0);
     std::fill(selectionWeight.begin(), selectionWeight.begin() + n, 0.0f);
+}
 
-    char templateFailure[ReasonSize] = "";
-    if (newBase) {
-        ShowStatusNow("Parsing %s ->faces", fileName);
-        faceIndexCount = 0;
-        for (int32_t f = 0; f < faceCount; f++) {
-            const LwobPolygon* polygon = objectLoader.PolygonAt(object, f);
-            const int32_t surface = SurfaceIndexOf(polygon->surface);
-            faceStart[f] = faceIndexCount;
-            for (int32_t k = 0; k < polygon->vertexCount; k++) {
-                const int32_t v = polygon->indices[k];
-                faceIndices[faceIndexCount++] = v;
-                vertexGroup[v] = surface;
-            }
-            faceEnd[f] = faceIndexCount;
-            faceSurface[f] = surface;
-            groupAnimated[surface] = 1;
+static void TakeModelFaces(ModelLoad& load)
+{
+    const LwobObject* object = load.object;
+    faceIndexCount = 0;
+    for (int32_t f = 0; f < faceCount; f++) {
+        const LwobPolygon* polygon = objectLoader.PolygonAt(object, f);
+        const int32_t surface = SurfaceIndexOf(polygon->surface);
+        faceStart[f] = faceIndexCount;
+        for (int32_t k = 0; k < polygon->vertexCount; k++) {
+            const int32_t v = polygon->indices[k];
+            faceIndices[faceIndexCount++] = v;
+            vertexGroup[v] = surface;
         }
-        memset(surfaceNames, 0, sizeof surfaceNames);
-        for (int32_t s = 0; s < std::min<int32_t>(surfaceCount, MaxSurfaceNames); s++) {
-            const LwobSurface* surface = objectLoader.SurfaceAt(object, s);
-            snprintf(surfaceNames[s], SurfaceNameSize, "%s", surface->name.c_str());
-        }
-        // The template is written from the very bytes that were parsed, so it
-        // always matches the faces and surfaces now in the store.
-        templatePath[0] = 0;
-        snprintf(modelPath, sizeof modelPath, "%s", fileName);
-        if (templateFolder &&
-            !WriteTemplateFile(templateFolder, object->fileData.get(), object->fileSize, templatePath,
-                               sizeof templatePath, templateFailure, sizeof templateFailure))
-            templatePath[0] = 0;
+        faceEnd[f] = faceIndexCount;
+        faceSurface[f] = surface;
+        groupAnimated[surface] = 1;
     }
-    objectLoader.Release(object);
+    memset(surfaceNames, 0, sizeof surfaceNames);
+    for (int32_t s = 0; s < std::min<int32_t>(surfaceCount, MaxSurfaceNames); s++) {
+        const LwobSurface* surface = objectLoader.SurfaceAt(object, s);
+        snprintf(surfaceNames[s], SurfaceNameSize, "%s", surface->name.c_str());
+    }
+    // The template is written from the very bytes that were parsed, so it
+    // always matches the faces and surfaces now in the store.
+    templatePath[0] = 0;
+    snprintf(modelPath, sizeof modelPath, "%s", load.fileName.c_str());
+    if (!load.templateFolder.empty() &&
+        !WriteTemplateFile(load.templateFolder.c_str(), object->fileData.get(), object->fileSize, templatePath,
+                           sizeof templatePath, load.templateFailure, sizeof load.templateFailure))
+        templatePath[0] = 0;
+}
 
-    ShowStatusNow("totalverts = %d  totalfaces = %d", vertexCount, faceCount);
-    if (newBase) {
+static void ReleaseModelFile(ModelLoad& load)
+{
+    objectLoader.Release(load.object);
+    load.object = nullptr;
+    SetStatus("totalverts = %d  totalfaces = %d", vertexCount, faceCount);
+}
+
+static void FinishModelLoad(ModelLoad& load)
+{
+    const std::vector<Vec3f>& points = load.points;
+    if (load.newBase) {
         for (int s = 0; s < PoseSlotCount; s++)
             std::copy(points.begin(), points.end(), PoseSlot(s));
         std::copy(points.begin(), points.end(), neutral.begin());
@@ -104,24 +135,61 @@ int LoadModel(const char* fileName, const char* templateFolder, char* why, size_
     std::copy(points.begin(), points.end(), DisplaySlot());
     FitViewToDisplaySlot();
     ComputeVertexNormals();
-    if (templateFailure[0])
-        SayWhy(why, whySize, "Can't keep a copy of %s to save poses from: %s", fileName, templateFailure);
-    return newBase ? ModelBaseLoaded : ModelShapeLoaded;
+    if (load.templateFailure[0])
+        SayWhy(load.why, sizeof load.why, "Can't keep a copy of %s to save poses from: %s", load.fileName.c_str(),
+               load.templateFailure);
+    load.result = load.newBase ? ModelBaseLoaded : ModelShapeLoaded;
 }
 
-// LoadPoseFile into any slot: the first points of destination take the
-// file's points, as many as both have. Returns how many that was, or -1 when
-// the file cannot be read.
-static int32_t LoadPoseInto(const char* fileName, Vec3f* destination, int32_t* filePoints, char* why,
-                            size_t whySize)
+bool ModelLoadStep(ModelLoad& load)
 {
-    ShowStatusNow("Loading %s", fileName);
-    LwobObject* object = objectLoader.Load(fileName);
-    if (!object) {
-        SayWhy(why, whySize, "Can't read %s: %s", fileName, objectLoadError);
-        return -1;
+    switch (load.stage) {
+    case ModelRead:
+        if (!ReadModelFile(load)) {
+            load.stage = ModelDone;
+            return true;
+        }
+        SetStatus("Parsing %s ->verts", load.fileName.c_str());
+        load.stage = ModelPoints;
+        return true;
+    case ModelPoints:
+        TakeModelPoints(load);
+        if (load.newBase) {
+            SetStatus("Parsing %s ->faces", load.fileName.c_str());
+            load.stage = ModelFaces;
+        } else {
+            ReleaseModelFile(load);
+            load.stage = ModelFinish;
+        }
+        return true;
+    case ModelFaces:
+        TakeModelFaces(load);
+        ReleaseModelFile(load);
+        load.stage = ModelFinish;
+        return true;
+    case ModelFinish:
+        FinishModelLoad(load);
+        load.stage = ModelDone;
+        return true;
+    default:
+        return false;
     }
-    ShowStatusNow("Parsing %s", fileName);
+}
+
+int LoadModel(const char* fileName, const char* templateFolder, char* why, size_t whySize)
+{
+    std::unique_ptr<ModelLoad> load(new ModelLoad);
+    StartModelLoad(*load, fileName, templateFolder);
+    while (ModelLoadStep(*load)) {
+    }
+    SayWhy(why, whySize, "%s", load->why);
+    return load->result;
+}
+
+// Copies the points of a pose file into destination: as many as both have.
+// Returns how many that was, with the file's own count in filePoints.
+static int32_t CopyPosePoints(LwobObject* object, Vec3f* destination, int32_t* filePoints)
+{
     const int32_t n = std::max(0, std::min(objectLoader.PointCount(object), vertexCount));
     if (n > 0) memcpy(destination, object->points, sizeof(Vec3f) * (size_t)n);
     if (filePoints) *filePoints = objectLoader.PointCount(object);
@@ -131,7 +199,15 @@ static int32_t LoadPoseInto(const char* fileName, Vec3f* destination, int32_t* f
 
 bool LoadPoseFile(const char* fileName, int32_t* filePoints, char* why, size_t whySize)
 {
-    return LoadPoseInto(fileName, DisplaySlot(), filePoints, why, whySize) >= 0;
+    SetStatus("Loading %s", fileName);
+    LwobObject* object = objectLoader.Load(fileName);
+    if (!object) {
+        SayWhy(why, whySize, "Can't read %s: %s", fileName, objectLoadError);
+        return false;
+    }
+    SetStatus("Parsing %s", fileName);
+    CopyPosePoints(object, DisplaySlot(), filePoints);
+    return true;
 }
 
 void PoseSetStem(const char* fileName, char* stem, size_t size, StemUse use)
@@ -158,77 +234,163 @@ std::vector<std::string> PoseSetFileNames(const char* fileName)
     return names;
 }
 
-int32_t LoadPoseSet(const char* fileName, PoseSetReport* report)
+enum { PoseAnnounced, PoseOpened, PoseRead, PoseSetFinish, PoseSetDone };
+
+static std::string StemOf(const char* fileName, StemUse use)
 {
-    if (report) *report = PoseSetReport{0, PoseSetSize, 0};
-    if (vertexCount <= 0) return 0;
     std::string stem(strlen(fileName) + 1, '\0');
-    PoseSetStem(fileName, stem.data(), stem.size(), StemForReading);
+    PoseSetStem(fileName, stem.data(), stem.size(), use);
     stem.resize(strlen(stem.c_str()));
-    std::vector<char> name(stem.size() + 16);
-    int32_t read = 0, missing = 0, otherSize = 0;
-    for (int p = 1; p <= PoseSetSize; p++) {
-        snprintf(name.data(), name.size(), "%s.%04d.lwo", stem.c_str(), p);
-        ShowStatusNow("loading %s.", name.data());
-        // As LoadPoseFile into the display slot and StorePose(p), with one
-        // copy instead of two: the display slot would hold the pose before
-        // (the shown shape before the first) wherever the file does not reach.
-        int32_t filePoints = 0;
-        const int32_t n = LoadPoseInto(name.data(), PoseSlot(p), &filePoints, nullptr, 0);
-        if (n >= 0) {
-            read++;
-            if (filePoints != vertexCount) otherSize++;
-        } else {
-            missing++;
-        }
-        const Vec3f* before = p == 1 ? DisplaySlot() : PoseSlot(p - 1);
-        const int32_t from = std::max(n, 0);
-        if (from < vertexCount)
-            memcpy(PoseSlot(p) + from, before + from, sizeof(Vec3f) * (size_t)(vertexCount - from));
+    return stem;
+}
+
+static std::string PoseFileName(const std::string& stem, int pose)
+{
+    char number[16];
+    snprintf(number, sizeof number, ".%04d.lwo", pose);
+    return stem + number;
+}
+
+static void AnnouncePoseFile(PoseSetLoad& load)
+{
+    load.name = PoseFileName(load.stem, load.pose);
+    SetStatus("loading %s.", load.name.c_str());
+    load.stage = PoseAnnounced;
+}
+
+void StartPoseSetLoad(PoseSetLoad& load, const char* fileName)
+{
+    load.report = PoseSetReport{0, PoseSetSize, 0};
+    load.object = nullptr;
+    load.stage = PoseSetDone;
+    if (vertexCount <= 0) return;
+    load.report.missing = 0;
+    load.stem = StemOf(fileName, StemForReading);
+    load.pose = 1;
+    AnnouncePoseFile(load);
+}
+
+// Pose p takes the file's first n points (none when it could not be read),
+// the rest those of the pose before (the shown shape before the first), as
+// LoadPoseFile into the display slot and StorePose(p) would leave it, with
+// one copy instead of two; then the next file, or the counts.
+static void EndPoseFile(PoseSetLoad& load, int32_t n)
+{
+    const int p = load.pose;
+    const Vec3f* before = p == 1 ? DisplaySlot() : PoseSlot(p - 1);
+    const int32_t from = std::max(n, 0);
+    if (from < vertexCount)
+        memcpy(PoseSlot(p) + from, before + from, sizeof(Vec3f) * (size_t)(vertexCount - from));
+    if (++load.pose <= PoseSetSize) {
+        AnnouncePoseFile(load);
+        return;
     }
     PosesChanged(AllPoses);
     char note[120] = "";
-    if (missing > 0)
-        snprintf(note, sizeof note, "  %d of %d pose files missing", missing, (int)PoseSetSize);
-    if (otherSize > 0)
-        snprintf(note + strlen(note), sizeof note - strlen(note), "  %d with another point count", otherSize);
-    ShowStatusNow("totalverts - %d%s", vertexCount, note);
-    memcpy(DisplaySlot(), neutral.data(), sizeof(Vec3f) * (size_t)vertexCount);
-    if (report) *report = PoseSetReport{read, missing, otherSize};
-    return read;
+    if (load.report.missing > 0)
+        snprintf(note, sizeof note, "  %d of %d pose files missing", load.report.missing, (int)PoseSetSize);
+    if (load.report.otherPointCount > 0)
+        snprintf(note + strlen(note), sizeof note - strlen(note), "  %d with another point count",
+                 load.report.otherPointCount);
+    SetStatus("totalverts - %d%s", vertexCount, note);
+    load.stage = PoseSetFinish;
+}
+
+bool PoseSetLoadStep(PoseSetLoad& load)
+{
+    switch (load.stage) {
+    case PoseAnnounced:
+        SetStatus("Loading %s", load.name.c_str());
+        load.stage = PoseOpened;
+        return true;
+    case PoseOpened:
+        load.object = objectLoader.Load(load.name.c_str());
+        if (!load.object) {
+            load.report.missing++;
+            EndPoseFile(load, -1);
+            return true;
+        }
+        SetStatus("Parsing %s", load.name.c_str());
+        load.stage = PoseRead;
+        return true;
+    case PoseRead: {
+        int32_t filePoints = 0;
+        const int32_t n = CopyPosePoints(load.object, PoseSlot(load.pose), &filePoints);
+        load.object = nullptr;
+        load.report.read++;
+        if (filePoints != vertexCount) load.report.otherPointCount++;
+        EndPoseFile(load, n);
+        return true;
+    }
+    case PoseSetFinish:
+        memcpy(DisplaySlot(), neutral.data(), sizeof(Vec3f) * (size_t)vertexCount);
+        load.stage = PoseSetDone;
+        return true;
+    default:
+        return false;
+    }
+}
+
+int32_t LoadPoseSet(const char* fileName, PoseSetReport* report)
+{
+    PoseSetLoad load;
+    StartPoseSetLoad(load, fileName);
+    while (PoseSetLoadStep(load)) {
+    }
+    if (report) *report = load.report;
+    return load.report.read;
+}
+
+static void AnnouncePoseSave(PoseSetSave& save)
+{
+    save.name = PoseFileName(save.stem, save.pose);
+    SetStatus("saving %s. totalverts=%d", save.name.c_str(), vertexCount);
+}
+
+void StartPoseSetSave(PoseSetSave& save, const char* fileName)
+{
+    save.why[0] = 0;
+    save.failure[0] = 0;
+    save.written = 0;
+    save.pose = PoseSetSize + 1;
+    if (!templatePath[0]) {
+        SayWhy(save.why, sizeof save.why, "No model loaded: no poses saved");
+        return;
+    }
+    if (!ReadLwobTemplate(templatePath, save.lwobTemplate, save.failure, sizeof save.failure)) {
+        SayWhy(save.why, sizeof save.why, "No poses saved: %s", save.failure);
+        return;
+    }
+    save.stem = StemOf(fileName, StemForWriting);
+    save.pose = 1;
+    AnnouncePoseSave(save);
+}
+
+bool PoseSetSaveStep(PoseSetSave& save)
+{
+    if (save.pose > PoseSetSize) return false;
+    FetchPose(save.pose);
+    char reason[ReasonSize];
+    if (WriteLwobWithPoints(save.lwobTemplate, save.name.c_str(), vertexCount, DisplaySlot(), reason,
+                            sizeof reason) == vertexCount &&
+        vertexCount > 0)
+        save.written++;
+    else if (!save.failure[0])
+        memcpy(save.failure, reason, sizeof save.failure);
+    if (++save.pose <= PoseSetSize)
+        AnnouncePoseSave(save);
+    else if (save.written < PoseSetSize)
+        SayWhy(save.why, sizeof save.why, "%d of %d pose files not saved: %s", PoseSetSize - save.written,
+               (int)PoseSetSize, save.failure);
+    return true;
 }
 
 int32_t SavePoseSet(const char* fileName, char* why, size_t whySize)
 {
-    SayWhy(why, whySize, "%s", "");
-    LwobTemplate lwobTemplate;
-    char failure[ReasonSize] = "";
-    if (!templatePath[0]) {
-        SayWhy(why, whySize, "No model loaded: no poses saved");
-        return 0;
+    std::unique_ptr<PoseSetSave> save(new PoseSetSave);
+    StartPoseSetSave(*save, fileName);
+    while (PoseSetSaveStep(*save)) {
     }
-    if (!ReadLwobTemplate(templatePath, lwobTemplate, failure, sizeof failure)) {
-        SayWhy(why, whySize, "No poses saved: %s", failure);
-        return 0;
-    }
-    std::string stem(strlen(fileName) + 1, '\0');
-    PoseSetStem(fileName, stem.data(), stem.size());
-    stem.resize(strlen(stem.c_str()));
-    std::vector<char> name(stem.size() + 16);
-    int32_t written = 0;
-    for (int p = 1; p <= PoseSetSize; p++) {
-        snprintf(name.data(), name.size(), "%s.%04d.lwo", stem.c_str(), p);
-        ShowStatusNow("saving %s. totalverts=%d", name.data(), vertexCount);
-        FetchPose(p);
-        char reason[ReasonSize];
-        if (WriteLwobWithPoints(lwobTemplate, name.data(), vertexCount, DisplaySlot(), reason, sizeof reason) ==
-                vertexCount &&
-            vertexCount > 0)
-            written++;
-        else if (!failure[0])
-            memcpy(failure, reason, sizeof failure);
-    }
-    if (written < PoseSetSize)
-        SayWhy(why, whySize, "%d of %d pose files not saved: %s", PoseSetSize - written, (int)PoseSetSize, failure);
-    return written;
+    SayWhy(why, whySize, "%s", save->why);
+    return save->written;
 }

@@ -2,14 +2,24 @@
 // files into the mesh store, and writing the poses back out as a set.
 //
 // These are the parts of GET "Model", GET "Poses" and PUT "Poses" that come
-// after the file dialog. They show their progress with ShowStatusNow, return
-// what went wrong, and never draw.
+// after the file dialog. They say what they are doing on the status line
+// (SetStatus), return what went wrong, and never draw. Each long command is
+// also offered as steps, so that the window shows every message as it comes:
+// Start... sets the first message, each ...Step does the piece of work the
+// last message announced and sets the next, and returns false (doing
+// nothing) once the command is over.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "core/base/reasons.h"
+#include "core/base/vec3f.h"
+#include "core/formats/template_writer.h"
+
+struct LwobObject;
 
 enum {
     PoseSetSize = 50,
@@ -27,6 +37,23 @@ enum {
 // not be kept leaves "Can't keep a copy of NAME to save poses from: reason"
 // in why; otherwise why is empty.
 int LoadModel(const char* fileName, const char* templateFolder, char* why, size_t whySize);
+
+// LoadModel as steps: "Loading NAME", "Parsing NAME ->verts", "Parsing NAME
+// ->faces" (a new base model), "totalverts = V  totalfaces = F". The result
+// and the reason are LoadModel's, once the steps are over.
+struct ModelLoad {
+    std::string fileName;
+    std::string templateFolder;   // empty: no template is kept
+    int32_t stage;
+    LwobObject* object;
+    bool newBase;
+    std::vector<Vec3f> points;
+    char templateFailure[ReasonSize];
+    int result;
+    char why[ReasonSize];
+};
+void StartModelLoad(ModelLoad& load, const char* fileName, const char* templateFolder);
+bool ModelLoadStep(ModelLoad& load);
 
 // Reads one pose file into the display slot: the first min(file points,
 // vertexCount) points; the rest keep what they hold. Returns false (with
@@ -49,11 +76,39 @@ struct PoseSetReport {
 // missing  K with another point count"). Returns the number of pose files read.
 int32_t LoadPoseSet(const char* fileName, PoseSetReport* report = nullptr);
 
+// LoadPoseSet as steps: for each file "loading NAME.", "Loading NAME",
+// "Parsing NAME" (when it could be read), then the counts. report holds
+// them, and the number of files read is report.read, once the steps are over.
+struct PoseSetLoad {
+    std::string stem;
+    std::string name;   // of the file the steps are at
+    int32_t pose;       // 1..50
+    int32_t stage;
+    LwobObject* object;
+    PoseSetReport report;
+};
+void StartPoseSetLoad(PoseSetLoad& load, const char* fileName);
+bool PoseSetLoadStep(PoseSetLoad& load);
+
 // Writes poses 1..50 as stem.0001.lwo .. stem.0050.lwo through the template
 // file; the display slot holds pose 50 afterwards. Returns the number of
 // files written; when that is not 50, why says how many were not and why the
 // first was not ("No model loaded: no poses saved" before any model).
 int32_t SavePoseSet(const char* fileName, char* why, size_t whySize);
+
+// SavePoseSet as steps: "saving NAME. totalverts=V" before each file. The
+// count and the reason are SavePoseSet's, once the steps are over.
+struct PoseSetSave {
+    LwobTemplate lwobTemplate;
+    std::string stem;
+    std::string name;
+    int32_t pose;
+    int32_t written;
+    char failure[ReasonSize];
+    char why[ReasonSize];
+};
+void StartPoseSetSave(PoseSetSave& save, const char* fileName);
+bool PoseSetSaveStep(PoseSetSave& save);
 
 // The pose-set stem of a chosen name: the name up to the first "." of the
 // file's own name (a folder name never cuts it; leading dots of the file name

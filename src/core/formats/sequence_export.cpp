@@ -1,6 +1,7 @@
 #include "core/formats/sequence_export.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "core/anim/evaluate.h"
@@ -13,7 +14,7 @@
 
 int32_t SaveSingleModel(const char* name, char* why, size_t whySize)
 {
-    ShowStatusNow("saving %s.", name);
+    SetStatus("saving %s.", name);
     return WriteLwobFromTemplate(templatePath, name, vertexCount, DisplaySlot(), why, whySize);
 }
 
@@ -40,7 +41,7 @@ int32_t WriteModelSequence(const char* name, LwobTemplate& lwobTemplate, ExportP
             snprintf(why, sizeof why, "Can't save %s: the name is too long", name);
             snprintf(fileName, sizeof fileName, "%s", name);
         } else {
-            ShowStatusNow("saving %s.", fileName);
+            SetStatus("saving %s.", fileName);
             FrameRange.currentFrame = f;
             visibleOnlyEval = 0;
             EvaluateFrame(f);
@@ -53,39 +54,61 @@ int32_t WriteModelSequence(const char* name, LwobTemplate& lwobTemplate, ExportP
     return written;
 }
 
-namespace {
-
-struct WindowExport {
-    ExportFrameHook showFrame;
-    int32_t failed;
-    char firstFailure[ReasonSize];
-};
-
-bool ShowFrameThenGoOn(void* context, int32_t, const char*, bool written, const char* why)
+// Frame e.frame: its name, and the message that it is being saved.
+static void AnnounceFrame(SequenceExport& e)
 {
-    WindowExport& e = *static_cast<WindowExport*>(context);
-    if (!written && e.failed++ == 0) snprintf(e.firstFailure, sizeof e.firstFailure, "%s", why);
-    if (e.showFrame) e.showFrame();
+    e.nameFits = SequenceFrameName(e.name.c_str(), e.frame, e.fileName, sizeof e.fileName);
+    if (e.nameFits) SetStatus("saving %s.", e.fileName);
+}
+
+void StartSequenceExport(SequenceExport& e, const char* name)
+{
+    e.name = name;
+    e.written = e.failed = 0;
+    e.firstFailure[0] = e.why[0] = 0;
+    e.frame = FrameRange.endFrame + 1;
+    char reason[ReasonSize];
+    e.templateRead = ReadLwobTemplate(templatePath, e.lwobTemplate, reason, sizeof reason);
+    if (!e.templateRead) {
+        SayWhy(e.why, sizeof e.why, "Can't save %s: %s", name, reason);
+        return;
+    }
+    e.frame = FrameRange.startFrame;
+    if (e.frame <= FrameRange.endFrame) AnnounceFrame(e);
+}
+
+bool SequenceExportStep(SequenceExport& e)
+{
+    if (e.frame > FrameRange.endFrame) {
+        if (e.templateRead) visibleOnlyEval = 0;
+        return false;
+    }
+    char why[ReasonSize] = "";
+    bool ok = false;
+    if (!e.nameFits) {
+        snprintf(why, sizeof why, "Can't save %s: the name is too long", e.name.c_str());
+    } else {
+        FrameRange.currentFrame = e.frame;
+        visibleOnlyEval = 0;
+        EvaluateFrame(e.frame);
+        ok = WriteLwobWithPoints(e.lwobTemplate, e.fileName, vertexCount, DisplaySlot(), why, sizeof why) > 0;
+    }
+    e.written += ok;
+    if (!ok && e.failed++ == 0) snprintf(e.firstFailure, sizeof e.firstFailure, "%s", why);
+    if (e.failed == 1)
+        SayWhy(e.why, sizeof e.why, "%s", e.firstFailure);
+    else if (e.failed > 1)
+        SayWhy(e.why, sizeof e.why, "%d frames not saved: %s", e.failed, e.firstFailure);
+    if (++e.frame <= FrameRange.endFrame) AnnounceFrame(e);
     return true;
 }
 
-}  // namespace
-
-int32_t SaveModelSequence(const char* name, ExportFrameHook showFrame, char* why, size_t whySize)
+int32_t SaveModelSequence(const char* name, char* why, size_t whySize)
 {
-    SayWhy(why, whySize, "%s", "");
-    LwobTemplate lwobTemplate;
-    char reason[ReasonSize];
-    if (!ReadLwobTemplate(templatePath, lwobTemplate, reason, sizeof reason)) {
-        SayWhy(why, whySize, "Can't save %s: %s", name, reason);
-        return 0;
+    std::unique_ptr<SequenceExport> e(new SequenceExport);
+    StartSequenceExport(*e, name);
+    while (SequenceExportStep(*e)) {
     }
-    static WindowExport e;
-    e = WindowExport{showFrame, 0, ""};
-    const int32_t written = WriteModelSequence(name, lwobTemplate, ShowFrameThenGoOn, &e);
-    if (e.failed == 1)
-        SayWhy(why, whySize, "%s", e.firstFailure);
-    else if (e.failed > 1)
-        SayWhy(why, whySize, "%d frames not saved: %s", e.failed, e.firstFailure);
-    return written;
+    SayWhy(why, whySize, "%s", e->why);
+    return e->written;
 }

@@ -4,31 +4,51 @@
 // moved points.
 //
 // Neither draws. The window's commands run the dialog, FullRedraw and
-// RebuildKeyLists before, and show the head filled in both buffers after.
+// RebuildKeyLists before, show each frame as it is written, and show the head
+// filled in both buffers after.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
-struct LwobTemplate;
+#include "core/base/reasons.h"
+#include "core/formats/template_writer.h"
 
 // Writes the display slot to name through the template file ("saving %s." on
 // the status line). Returns the points written, 0 when nothing was written
 // (why says why).
 int32_t SaveSingleModel(const char* name, char* why, size_t whySize);
 
-// Shown after each frame file is written, with that frame in the display
-// slot; the window draws it as a wireframe there.
-typedef void (*ExportFrameHook)();
-
 // Writes stem.NNNN.lwo for every frame from startFrame to endFrame, both
-// included, each evaluated with EvaluateFrame over every vertex; the stem is
-// name cut at the first ".", newline or tab of the file's own name. Writes
-// through the template file. A frame that cannot be written is skipped and
-// the export goes on; why then tells how many were not written and the first
-// reason. Leaves endFrame current and visibleOnlyEval 0. Returns the files
-// written.
-int32_t SaveModelSequence(const char* name, ExportFrameHook showFrame, char* why, size_t whySize);
+// included, each evaluated with EvaluateFrame over every vertex ("saving
+// NAME." on the status line before each); the stem is name cut at the first
+// ".", newline or tab of the file's own name. Writes through the template
+// file. A frame that cannot be written is skipped and the export goes on;
+// why then tells how many were not written and the first reason. Leaves
+// endFrame current and visibleOnlyEval 0. Returns the files written.
+int32_t SaveModelSequence(const char* name, char* why, size_t whySize);
+
+// SaveModelSequence as steps, so the window shows each frame and its message
+// as it goes: StartSequenceExport reads the template and announces the first
+// frame; each SequenceExportStep writes the frame announced (which the
+// display slot then holds) and announces the next, and returns false (doing
+// nothing else) once every frame is done. written and why are
+// SaveModelSequence's, once the steps are over.
+struct SequenceExport {
+    std::string name;
+    LwobTemplate lwobTemplate;
+    bool templateRead;
+    int32_t frame;
+    char fileName[4200];
+    bool nameFits;
+    int32_t written;
+    int32_t failed;
+    char firstFailure[ReasonSize];
+    char why[ReasonSize];
+};
+void StartSequenceExport(SequenceExport& e, const char* name);
+bool SequenceExportStep(SequenceExport& e);
 
 // Told about each frame after its file was written (written true) or not
 // (why says why). Returning false ends the export at that frame.

@@ -176,7 +176,7 @@ void BuildEdgeList()
         for (int32_t k = s; k < e - 1; k++) offer(faceIndices[k], faceIndices[k + 1], f);
         offer(faceIndices[e - 1], faceIndices[s], f);
     }
-    ShowStatusNow("made %d line segments", edgeCount);
+    SetStatus("made %d line segments", edgeCount);
     CountVisibleEdges();
 }
 

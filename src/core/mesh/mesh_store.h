@@ -106,6 +106,6 @@ extern uint32_t poseVersion[PoseSlotCount];
 void PosesChanged(int slot);
 
 void ComputeVertexNormals();
-void BuildEdgeList();    // also shows "made %d line segments" and recounts
+void BuildEdgeList();    // also says "made %d line segments" and recounts
 void CountVisibleEdges();
 void AssignVertexGroups();

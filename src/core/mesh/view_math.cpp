@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "core/mesh/mesh_store.h"
 
@@ -79,7 +78,6 @@ bool InvertMatrix(const float m[4][4], float out[4][4])
     for (int c = 0; c < 4; c++)
         det += m[0][c] * cofactor[0][c];
     if (std::fabs(det) < 1e-08) {
-        printf("Non-singular matrix, no inverse!\n");
         for (int r = 0; r < 4; r++)
             for (int c = 0; c < 4; c++)
                 out[r][c] = r == c ? 1.0f : 0.0f;

@@ -1,7 +1,6 @@
 // The arithmetic of the 3D view that needs no drawing: the box the zoom
 // commands fit, the fit itself, the wireframe thinning step and the 4x4
-// inverse. Kept apart from view.cpp so the command line and the unit tests
-// use it without a window.
+// inverse, which the command line and the unit tests use without a window.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +24,7 @@ int FitScaleAndCentre(Vec3f min, Vec3f max, float* scale, Vec3f* centre);
 // at least 1, so about 5500 to 11000 lines are drawn however large the model.
 int32_t WireframeStep(int32_t visibleEdges);
 
-// out = inverse of m. A singular matrix (|det| < 1e-8) prints
-// "Non-singular matrix, no inverse!" on standard output, makes out the
-// identity and returns false.
+// out = inverse of m. A singular matrix (|det| < 1e-8) makes out the
+// identity and returns false (the view then prints "Non-singular matrix, no
+// inverse!" on standard output).
 bool InvertMatrix(const float m[4][4], float out[4][4]);

@@ -15,11 +15,16 @@ float viewInverse[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1
 int32_t circlePending = 1;
 float SelectCentre[2];
 float SelectRadius = 0;
-int32_t suppressViewSwap = 0;
 Vec3f boundsMin = {0, 0, 0};
 Vec3f boundsMax = {0, 0, 0};
 
 int FitViewToBounds(Vec3f min, Vec3f max)
 {
     return FitScaleAndCentre(min, max, &viewScale, &viewCentre);
+}
+
+void ZoomToFit(int32_t selectedOnly)
+{
+    if (CountedBox(selectedOnly, &boundsMin, &boundsMax) > 0)
+        FitViewToBounds(boundsMin, boundsMax);
 }

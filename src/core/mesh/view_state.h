@@ -1,7 +1,7 @@
 // The view's state: camera, drawing style, matrices, the model's box and the
 // selection circle. The model loader fits the view to a fresh model and the
 // edit tools read the box, matrices and circle, so the state lives in the
-// computing core; view.h adds the operations that draw.
+// computing core; window/view/view.h adds the operations that draw.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,6 @@ extern Vec3f boundsMax;
 // next draw uses (modes that need speed draw wireframe for a while).
 extern int32_t solidView;
 extern int32_t solidPreference;
-extern int32_t suppressViewSwap;
 
 // The selection circle of a circle drag, drawn over the view once per
 // SetupView while circlePending is 1.
@@ -36,3 +35,8 @@ extern float SelectRadius;      // OverlayUnits
 // centred. A box with no extent (one point, no points, or not finite) leaves
 // both unchanged. Returns 1 when the view was changed.
 int FitViewToBounds(Vec3f min, Vec3f max);
+
+// Fits viewScale and viewCentre to the visible vertices, or to the selected
+// ones (selectedOnly 1; InputZoomSelected says which while Space is held).
+// Nothing counted, or a box without size, leaves the framing as it is.
+void ZoomToFit(int32_t selectedOnly);

@@ -64,7 +64,7 @@ int StabilizePoses()
     if (vertexCount <= 0) return 0;
     const int32_t a = AnchorVertex;
     if (a < 0 || a >= vertexCount) {
-        ShowStatusNow("stabilize poses needs an anchor: select a region with both buttons first");
+        SetStatus("stabilize poses needs an anchor: select a region with both buttons first");
         return 0;
     }
     OpenEditStep("stabilize poses");
@@ -88,20 +88,20 @@ int StabilizePoses()
 int UndoEdit()
 {
     if (vertexCount <= 0) {
-        ShowStatusNow("Nothing to undo");
+        SetStatus("Nothing to undo");
         return 0;
     }
     const UndoReport report = UndoLastEdit();
     if (!report.label) {
-        ShowStatusNow("Nothing to undo");
+        SetStatus("Nothing to undo");
         return 0;
     }
     if (report.slotsKept > 0)
-        ShowStatusNow("Undid %s; %d pose slot%s written since kept as %s; %d more step%s can be undone", report.label,
-                      report.slotsKept, report.slotsKept == 1 ? "" : "s", report.slotsKept == 1 ? "it is" : "they are",
-                      report.stepsLeft, report.stepsLeft == 1 ? "" : "s");
+        SetStatus("Undid %s; %d pose slot%s written since kept as %s; %d more step%s can be undone", report.label,
+                  report.slotsKept, report.slotsKept == 1 ? "" : "s", report.slotsKept == 1 ? "it is" : "they are",
+                  report.stepsLeft, report.stepsLeft == 1 ? "" : "s");
     else
-        ShowStatusNow("Undid %s; %d more step%s can be undone", report.label, report.stepsLeft,
-                      report.stepsLeft == 1 ? "" : "s");
+        SetStatus("Undid %s; %d more step%s can be undone", report.label, report.stepsLeft,
+                  report.stepsLeft == 1 ? "" : "s");
     return report.posesRestored;
 }

@@ -148,8 +148,8 @@ void Push(EditStep&& step)
     }
     if (dropped && !history.droppedSaid) {
         history.droppedSaid = 1;
-        ShowStatusNow("Undo keeps the last %d steps: older ones were dropped to stay within %.0f MB",
-                      (int)history.steps.size(), (double)undoMemoryLimit / (1 << 20));
+        SetStatus("Undo keeps the last %d steps: older ones were dropped to stay within %.0f MB",
+                  (int)history.steps.size(), (double)undoMemoryLimit / (1 << 20));
     }
 }
 

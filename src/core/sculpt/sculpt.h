@@ -1,6 +1,6 @@
 // The arithmetic of sculpting: the soft circle selection, the four brushes
 // and the smoothed copy, on the display slot of the mesh store. No drawing:
-// deform_tools.h runs these from the mouse and redraws.
+// window/steps/deform_tools.h runs these from the mouse and redraws.
 //
 // A stroke works on the selected vertices only (those whose selectionWeight
 // is not 0 when it begins), so its cost follows the selection, not the head:

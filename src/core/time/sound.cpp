@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-SoundDevice soundDevice;
-
 int32_t FrameToMs(int32_t frame)
 {
     return (int32_t)((double)frame * 1000.0 / (double)FrameRate);
@@ -14,45 +12,22 @@ int32_t FrameAtMs(int32_t ms)
     return (int32_t)((double)ms / 1000.0 * (double)FrameRate);
 }
 
-void StopSound()
-{
-    if (SoundLoaded && soundDevice.stop)
-        soundDevice.stop();
-}
-
-void PlaySoundRange(int32_t fromFrame, int32_t toFrame)
+SoundSpan SoundRangeSpan(int32_t fromFrame, int32_t toFrame)
 {
     if (toFrame > FrameLimit - 1)
         toFrame = FrameLimit - 1;
-    if (!SoundLoaded || !soundDevice.seek)
-        return;
     // Past the frames the sound may reach, playing starts again at the start.
     if (fromFrame > FrameLimit - 2) {
         fromFrame = FrameRange.startFrame;
         FrameRange.currentFrame = FrameRange.startFrame;
     }
-    soundDevice.seek(FrameToMs(fromFrame));
-    soundDevice.playTo(FrameToMs(toFrame));
+    return {FrameToMs(fromFrame), FrameToMs(toFrame)};
 }
 
-void PlaySoundSnippet(int32_t frame)
+SoundSpan SoundSnippetSpan(int32_t frame)
 {
-    if (!SoundLoaded || !soundDevice.seek)
-        return;
     const int32_t ms = FrameToMs(frame);
-    soundDevice.seek(ms);
-    soundDevice.playTo((int32_t)((double)ms + 2000.0 / (double)FrameRate));
-}
-
-void SeekSound(int32_t frame)
-{
-    if (SoundLoaded && soundDevice.seek)
-        soundDevice.seek(FrameToMs(frame));
-}
-
-int32_t SoundPositionMs()
-{
-    return SoundLoaded && soundDevice.positionMs ? soundDevice.positionMs() : 0;
+    return {ms, (int32_t)((double)ms + 2000.0 / (double)FrameRate)};
 }
 
 int32_t SoundEndFrame(int64_t lengthMs)

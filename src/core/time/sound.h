@@ -1,11 +1,8 @@
-// The sound track: the operations the transport plays, stops, seeks and
-// scrubs it with, the conversions between frames and milliseconds, and the
-// range a newly loaded sound gives. SoundLoaded, SoundFrameCount and
-// FrameLimit live in base/frames.h.
-//
-// The device behind the operations is plugged in by whoever loads a sound
-// (the window plugs in the platform's audio device; tests a stand-in that
-// records the calls). Every operation does nothing while SoundLoaded is 0.
+// The sound track's clock: the conversions between frames and milliseconds,
+// what playing a range or a frame asks of the media device, and the range a
+// newly loaded sound gives. SoundLoaded, SoundFrameCount and FrameLimit live
+// in core/base/frames.h; the device is the window's
+// (window/steps/sound_track.h).
 #pragma once
 
 #include <cstddef>
@@ -13,28 +10,22 @@
 
 #include "core/base/frames.h"
 
-// What the media device is told, in milliseconds from the start of the sound.
-struct SoundDevice {
-    void (*stop)();
-    void (*seek)(int32_t ms);              // a playing sound stops
-    void (*playTo)(int32_t ms);            // from the position to ms; returns at once
-    int32_t (*positionMs)();
-};
-extern SoundDevice soundDevice;   // all null until a sound is loaded
-
 // trunc(frame * 1000 / FrameRate), in double precision: frame 1 is 33 ms at 30.
 int32_t FrameToMs(int32_t frame);
 // trunc(ms / 1000 * FrameRate): the frame whose time a position falls in.
 int32_t FrameAtMs(int32_t ms);
 
-void StopSound();
-// Plays from one frame's time to another's (toFrame at most FrameLimit - 1).
-void PlaySoundRange(int32_t fromFrame, int32_t toFrame);
+// What the media device is told to play: seek to fromMs, play to toMs.
+struct SoundSpan {
+    int32_t fromMs;
+    int32_t toMs;
+};
+// From one frame's time to another's (toFrame at most FrameLimit - 1). Past
+// the frames the sound may reach (fromFrame above FrameLimit - 2) playing
+// starts again at startFrame, which becomes the current frame.
+SoundSpan SoundRangeSpan(int32_t fromFrame, int32_t toFrame);
 // The sound of one frame, two frame durations long.
-void PlaySoundSnippet(int32_t frame);
-void SeekSound(int32_t frame);
-// The device's position; called only while a sound is loaded.
-int32_t SoundPositionMs();
+SoundSpan SoundSnippetSpan(int32_t frame);
 
 // The end frame a sound of lengthMs gives at the current rate:
 // trunc(length * FrameRate / 1000) - 1, at most 9999. Below 2 the sound is

@@ -57,23 +57,23 @@ int32_t FrameBackward(int32_t frame, int32_t step)
     return frame < FrameRange.startFrame ? FrameRange.endFrame - 1 : frame;
 }
 
-void AdvanceForward()
+bool AdvanceForward(int32_t positionMs)
 {
     FrameRangeState& r = FrameRange;
     if (!SoundLoaded) {
         r.currentFrame++;
         if (r.currentFrame > r.endFrame - 1)
             r.currentFrame = r.startFrame;
-        return;
+        return false;
     }
-    r.currentFrame = FrameAtMs(SoundPositionMs());
+    r.currentFrame = FrameAtMs(positionMs);
     // The sound stops at FrameLimit - 1 (a scene written without a sound
     // lowers it); waiting for the end frame there would wait for ever.
     const int32_t last = r.endFrame < FrameLimit ? r.endFrame : FrameLimit;
-    if (r.currentFrame >= last - 1) {
-        r.currentFrame = r.startFrame;
-        PlaySoundRange(r.startFrame, r.endFrame);
-    }
+    if (r.currentFrame < last - 1)
+        return false;
+    r.currentFrame = r.startFrame;
+    return true;
 }
 
 void SetTypedEndFrame(int32_t value)

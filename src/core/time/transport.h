@@ -1,9 +1,7 @@
 // Transport and timing: the rules that move the current frame and keep the
-// frame range, the frame rate and its SPEED check states, and the transport
-// operations of the keyboard map and the button panel.
-//
-// The rules compute without a window (transport.cpp); the operations that
-// set the frame timer and draw are the window's (transport_window.cpp). The
+// frame range, the frame rate and its SPEED check states. The operations of
+// the keyboard map and the button panel, which set the frame timer, play the
+// sound and draw, are the window's (window/steps/transport_steps.h). The
 // transport lamps are InputTable slots (InputPlayBackward, InputStop,
 // InputPlayForward) and live with the input table, not here.
 #pragma once
@@ -22,8 +20,6 @@ int32_t TimerIntervalMs();
 // caller redraws the button panel.
 void SetSpeed(float rate);
 
-// ---- Rules (no window)
-
 // Lights one transport lamp (InputPlayForward, InputPlayBackward or
 // InputStop), darkens the other two, and clears the record and test states.
 void SetTransportLamps(int lamp);
@@ -37,9 +33,9 @@ int32_t FrameBefore(int32_t frame);
 int32_t FrameBackward(int32_t frame, int32_t step);
 // The forward step of both forward modes. Without a sound: one frame on,
 // frames startFrame .. endFrame - 1 in a loop. With one: the frame of the
-// sound's position, dropping the frames a slow tick missed; at endFrame - 1
-// back to startFrame with the sound started again there.
-void AdvanceForward();
+// sound's position (positionMs), dropping the frames a slow tick missed; at
+// endFrame - 1 back to startFrame, and true: the sound must start again there.
+bool AdvanceForward(int32_t positionMs);
 
 // The number boxes: a typed value (leading zeros allowed) becomes the end or
 // start frame within the range rules, and the current frame.
@@ -48,16 +44,3 @@ void SetTypedStartFrame(int32_t value);
 // The scrub: the frame under the mouse x (OverlayUnits) of the bottom strip,
 // x 15 for startFrame to x 1275 for endFrame.
 int32_t ScrubFrameAt(int32_t mouseX);
-
-// ---- Operations (window)
-
-void StartPlayForward();     // D
-void StartPlayBackward();    // A
-void StopPlayback();         // S
-void StepForward();          // Right arrow, ModeIdle
-void StepBackward();         // Left arrow, ModeIdle
-// The last step of the mode tick: one frame of whichever playing mode is set
-// while its lamp is lit.
-void PlaybackStep();
-// Lays out the button panel and draws it into both buffers.
-void RedrawButtonPanelBothBuffers();

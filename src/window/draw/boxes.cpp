@@ -11,6 +11,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +21,7 @@
 #include "core/base/frames.h"
 #include "core/base/modes.h"
 #include "core/base/version.h"
+#include "window/platform/platform.h"
 
 // ---------------------------------------------------------------------------
 // [SECTION] Mouse sample
@@ -252,6 +254,16 @@ void LayoutButtonPanel()
     SetLabel(PanelEndBox, number);
 }
 
+void RedrawButtonPanelBothBuffers()
+{
+    LayoutButtonPanel();
+    for (int i = 0; i < 2; i++) {
+        ResetOverlay();
+        DrawButtonPanel();
+        SwapFrame();
+    }
+}
+
 static void DrawIcon(int index, const ButtonRecord& b)
 {
     Vec3f p0 = {(float)(b.x + 10), (float)(b.y + 10), 0};
@@ -339,11 +351,14 @@ static void DrawStatusBox(const char* text, int r, int g, int b)
     DrawText(text);
 }
 
+StatusLogState StatusLog;
+
 // Keeps the text as the status text; the same buffer may be passed in.
 static void KeepStatusText(const char* text)
 {
     if (text != statusText)
         snprintf(statusText, StatusTextSize, "%s", text);
+    statusStale = 0;
 }
 
 void PaintStatusLine(const char* text)
@@ -359,6 +374,33 @@ void PaintStatusNow(const char* text)
     DrawStatusBox(text, 0, 0, 0);
     KeepStatusText(text);
     SwapFrame();
+    snprintf(StatusLog.lines[StatusLog.count++ % StatusLogLines], StatusTextSize, "%s", statusText);
+}
+
+void ShowStatusNow(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vsnprintf(statusText, sizeof statusText, format, args);
+    va_end(args);
+    statusStale = 1;
+    ShowStaleStatus();
+}
+
+void ShowStatus(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vsnprintf(statusText, sizeof statusText, format, args);
+    va_end(args);
+    if (PlatformWindowOpen())
+        PaintStatusLine(statusText);
+}
+
+void ShowStaleStatus()
+{
+    if (statusStale && PlatformWindowOpen())
+        PaintStatusNow(statusText);
 }
 
 void DrawBanner()

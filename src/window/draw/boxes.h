@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/base/status.h"
 #include "core/base/vec3f.h"
 
 // Sampled mouse position in OverlayUnits; all hit tests use this copy.
@@ -65,13 +66,35 @@ void LayoutButtonPanel();
 // Draws the panel into the current buffer.
 void DrawButtonPanel();
 
+// Draws the panel into both buffers, laid out afresh (the lamps, the range).
+void RedrawButtonPanelBothBuffers();
+
+// ---- The status line. Each painting keeps its text as the status text
+// (core/base/status.h) and clears statusStale.
+
 // The status box: from the right edge of button 8 to x 1275, button 8's height.
 void StatusBoxRect(int* x0, int* y0, int* x1, int* y1);
 // Draws the status line with the text (yellow) into the current buffer.
 void PaintStatusLine(const char* text);
-// Paints the status line into both buffers (black text); ShowStatusNow calls
-// it through statusPainter while the window is open.
+// Paints the status line into both buffers (black text).
 void PaintStatusNow(const char* text);
+// The window's messages: the text is kept and shown at once, ShowStatusNow
+// into both buffers (PaintStatusNow), ShowStatus into the current buffer
+// (PaintStatusLine). While no window is open the text is only kept.
+void ShowStatusNow(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void ShowStatus(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Shows the text that a layer below the window set (SetStatus) as
+// ShowStatusNow does, unless it has been painted since.
+void ShowStaleStatus();
+
+// The lines the status line showed at once (PaintStatusNow), the newest at
+// (count - 1) % StatusLogLines: what a command said along the way.
+enum { StatusLogLines = 64 };
+struct StatusLogState {
+    char lines[StatusLogLines][StatusTextSize];
+    int32_t count;
+};
+extern StatusLogState StatusLog;
 
 void DrawBanner();
 void DrawLayoutFrames(int filled);

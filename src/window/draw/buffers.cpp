@@ -8,10 +8,9 @@
 
 #include "window/draw/primitives.h"
 #include "window/platform/platform.h"
-#include "core/base/screen.h"
 
 ThumbnailSlot ThumbnailCache[ThumbnailSlots];
-int32_t composingWindow = 0;
+int32_t ThumbnailsStale = 1;
 
 void DrawToBack()
 {
@@ -65,7 +64,7 @@ void CaptureThumbnailRect(int p, float rx0, float ry0, float rx1, float ry1)
     glReadPixels((int)floor(left), (int)floor(bottom), width, height, GL_RGB, GL_UNSIGNED_BYTE, slot.pixels);
 }
 
-void RestoreThumbnail(int p)
+void RestoreThumbnail(int p, BufferTarget target)
 {
     if (p < 0 || p >= ThumbnailSlots || !ThumbnailCache[p].pixels)
         return;   // never captured: nothing to draw
@@ -77,7 +76,7 @@ void RestoreThumbnail(int p)
     SetViewRegionPixels(0, ClientWidth, 0, ClientHeight);
     glRasterPos2i(x + 1, y + 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    if (!composingWindow) {
+    if (target == IntoBothBuffers) {
         DrawToFront();
         glDrawPixels(slot.width, slot.height, GL_RGB, GL_UNSIGNED_BYTE, slot.pixels);
     }

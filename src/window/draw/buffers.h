@@ -11,10 +11,14 @@
 void DrawToBack();
 void DrawToFront();
 
-// 1 while a whole-window picture is composed in the back buffer to be copied
-// into the front one afterwards (FullRedraw, RepaintPanels): what is meant
-// for both buffers is then drawn into the back one alone.
-extern int32_t composingWindow;
+// Where a piece that stays on screen goes: into both buffers, or into the
+// back one alone while a whole-window picture is composed there to be copied
+// into the front one afterwards (FullRedraw, RepaintPanels).
+enum BufferTarget { IntoBothBuffers = 0, IntoBackBuffer = 1 };
+
+// Set by every resize; while set, the next full redraw re-renders the pose
+// thumbnails instead of restoring the stored images.
+extern int32_t ThumbnailsStale;
 
 enum { ThumbnailSlots = 51 };   // pose index 0..50; 0 is never filled
 
@@ -31,5 +35,5 @@ void EmptyThumbnailCache();
 // into slot p.
 void CaptureThumbnailRect(int p, float x0, float y0, float x1, float y1);
 // Copies slot p into the front and then the back buffer (the back one alone
-// while composingWindow); an empty slot draws nothing.
-void RestoreThumbnail(int p);
+// for IntoBackBuffer); an empty slot draws nothing.
+void RestoreThumbnail(int p, BufferTarget target);

@@ -6,13 +6,8 @@
 #include "window/draw/boxes.h"
 #include "window/draw/buffers.h"
 #include "window/draw/primitives.h"
-#include "core/base/modes.h"
-#include "core/base/screen.h"
 
 MenuBarState MenuBar;
-int32_t openMenu = -1;
-int32_t lastHighlighted = -1;
-int32_t menuReturnMode = ModeIdle;
 
 // ---------------------------------------------------------------------------
 // Building
@@ -151,9 +146,7 @@ static void DrawItem(int menu, int item, bool highlighted)
     DrawText(it.label);
 }
 
-// The list goes into the front buffer only, so it shows at once and the back
-// buffer keeps the picture without it.
-static void DrawList(int menu)
+void DrawMenuList(int menu)
 {
     const MenuRecord& m = MenuBar.menus[menu];
     const int X = ListX(menu), Y = ListY(menu), n = m.itemCount;
@@ -166,122 +159,10 @@ static void DrawList(int menu)
     DrawToBack();
 }
 
-static void DrawItemInFront(int menu, int item, bool highlighted)
+void DrawMenuItemInFront(int menu, int item, bool highlighted)
 {
     DrawToFront();
     ResetOverlay();
     DrawItem(menu, item, highlighted);
     DrawToBack();
-}
-
-// ---------------------------------------------------------------------------
-// Interaction
-
-static void OpenList(int menu)
-{
-    MenuRecord& m = MenuBar.menus[menu];
-    menuReturnMode = ModeIdle;
-    for (int i = 0; i < m.itemCount; i++)
-        if (m.items[i].state)
-            m.items[i].check = *m.items[i].state;
-    DrawList(menu);
-}
-
-static int HoveredItem(int menu)
-{
-    const MenuRecord& m = MenuBar.menus[menu];
-    const MenuRect outer = MenuListRect(menu);
-    if (!MouseInRect(outer.x0, outer.y0, outer.x1, outer.y1))
-        return -1;
-    int hovered = -1;
-    for (int i = 0; i < m.itemCount; i++) {
-        const MenuRect r = MenuItemRect(menu, i);
-        if (MouseInRect(r.x0, r.y0, r.x1, r.y1))
-            hovered = i;
-    }
-    return hovered;
-}
-
-static void TrackList(int menu)
-{
-    MenuRecord& m = MenuBar.menus[menu];
-    SampleMouse();
-    m.hovered = HoveredItem(menu);
-    if (m.hovered == lastHighlighted)
-        return;
-    if (m.hovered >= 0)
-        DrawItemInFront(menu, m.hovered, true);
-    if (lastHighlighted >= 0 && lastHighlighted < m.itemCount)
-        DrawItemInFront(menu, lastHighlighted, false);
-    lastHighlighted = m.hovered;
-}
-
-static void CloseList(int menu)
-{
-    MenuRecord& m = MenuBar.menus[menu];
-    DrawList(menu);
-    SwapFrame();   // the picture without the list comes to the front
-    bool ran = false;
-    const int h = m.hovered;
-    if (h >= 0 && h < MenuChoosableItems && h < m.itemCount) {
-        MenuItem& item = m.items[h];
-        if (item.state) {
-            if (*item.state == 0)
-                *item.state = 1;
-            else if (*item.state == 1)
-                *item.state = 0;
-            item.check = *item.state;
-        }
-        if (item.command) {
-            // Both buffers show the list with its new check while the command
-            // runs (a dialog may keep it up for a while).
-            DrawList(menu);
-            SwapFrame();
-            DrawList(menu);
-            item.command();
-            AppMode = menuReturnMode;
-            RepaintPanels();
-            ran = true;
-        }
-    }
-    if (!ran)
-        RepaintPanels();
-}
-
-void MenuStep()
-{
-    if (AppMode == ModeIdle && InputQuery(InputLeftButton) == 1) {
-        openMenu = -1;
-        SampleMouse();
-        for (int i = 0; i < MenuBar.menuCount; i++) {
-            // The hot rectangle is the drawn title box, so a press lands on
-            // the title the user sees.
-            const MenuRect r = MenuTitleRect(i);
-            if (!MouseInRect(r.x0, r.y0, r.x1, r.y1))
-                continue;
-            openMenu = i;
-            AppMode = ModeMenu;
-            MenuBar.menus[i].open = 1;
-            MenuBar.menus[i].hovered = -1;
-            RedrawMenuTitle(i);
-            OpenList(i);
-            break;
-        }
-    }
-    if (AppMode != ModeMenu || openMenu < 0)
-        return;
-    ResetOverlay();
-    if (MenuBar.menus[openMenu].itemCount >= 1) {
-        TrackList(openMenu);
-        SampleMouse();
-    }
-    if (InputQuery(InputLeftButton) == 2) {
-        const int menu = openMenu;
-        MenuBar.menus[menu].open = 0;
-        RedrawMenuTitle(menu);
-        CloseList(menu);
-        openMenu = -1;
-        InputTable[InputLeftButton] = 0;
-        AppMode = menuReturnMode;
-    }
 }

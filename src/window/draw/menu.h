@@ -1,9 +1,6 @@
-// The menu column at the left of the window and its pull-down lists.
-//
-// A press on a title opens its list to the right of the title; the list
-// follows the mouse while the button is held (drawn into the front buffer
-// only); the release over an item flips the item's state integer and runs its
-// command; a release anywhere else closes the list and runs nothing.
+// The menu column at the left of the window and its pull-down lists: the
+// table, its geometry and its drawing. What the mouse does with them is
+// window/steps/menu_steps.h.
 #pragma once
 
 #include <cstdint>
@@ -44,10 +41,6 @@ struct MenuBarState {
 };
 extern MenuBarState MenuBar;
 
-extern int32_t openMenu;          // index of the open menu, -1 for none
-extern int32_t lastHighlighted;   // last highlighted item, -1 at program start
-extern int32_t menuReturnMode;    // the AppMode a closing list restores
-
 // Building (start-up).
 void StartMenuBar(int originX, int originY, int width);
 void MakeMenu(MenuRecord* record, const char* title);
@@ -65,6 +58,7 @@ MenuRect MenuListRect(int menu);             // the list's outer box
 void DrawMenuBar();
 void DrawMenuTitle(int menu);
 void RedrawMenuTitle(int menu);
-
-// Run by the mode tick in ModeIdle and again in ModeMenu.
-void MenuStep();
+// The open list goes into the front buffer only, so it shows at once and the
+// back buffer keeps the picture without it.
+void DrawMenuList(int menu);
+void DrawMenuItemInFront(int menu, int item, bool highlighted);

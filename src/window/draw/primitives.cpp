@@ -7,9 +7,10 @@
 #include <cstring>
 
 #include "window/platform/platform.h"
-#include "core/base/screen.h"
 
 DrawState drawState;
+int32_t ClientWidth = 800;
+int32_t ClientHeight = 600;
 
 enum { GlyphCount = 255, FontCellHeight = 15 };
 

@@ -5,8 +5,15 @@
 
 #include <cstdint>
 
-#include "core/base/screen.h"
 #include "core/base/vec3f.h"
+
+// OverlayUnits: x 0..1296 left to right, y 0..1020 bottom to top, stretched
+// over the client area whatever its size.
+enum { OverlayWidth = 1296, OverlayHeight = 1020 };
+
+// Client size in pixels, rewritten by every resize; the height is never 0.
+extern int32_t ClientWidth;
+extern int32_t ClientHeight;
 
 // Drawing state (one instance, program lifetime).
 struct DrawState {

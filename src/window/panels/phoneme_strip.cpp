@@ -108,6 +108,12 @@ void DrawPhonemeStrip(int)
     ResetOverlay();
 }
 
+void DrawStripAtCurrentFrame()
+{
+    ResetOverlay();
+    DrawPhonemeStrip(FrameRange.currentFrame);
+}
+
 void DrawStripBothBuffers()
 {
     DrawToBack();

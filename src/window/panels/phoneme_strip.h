@@ -25,6 +25,9 @@ constexpr StripColour StripRestLabel = {120, 120, 128};   // "rest" under a key 
 // Draws the strip around the current frame into the current buffer (the
 // frame passed is what the caller shows; the current frame is what counts).
 void DrawPhonemeStrip(int frame);
+// The strip at the current frame, into the current buffer: the transport
+// redraws it at every step.
+void DrawStripAtCurrentFrame();
 // The strip into the back and the front buffer: after a key or a row change.
 void DrawStripBothBuffers();
 // Mode-tick step: choosing the track row, in ModeIdle while the left button is not 0.

@@ -15,7 +15,6 @@
 #include "core/anim/phoneme_tracks.h"
 #include "core/base/frames.h"
 #include "core/base/modes.h"
-#include "core/base/screen.h"
 #include "window/draw/boxes.h"
 #include "window/draw/buffers.h"
 #include "window/draw/primitives.h"
@@ -107,6 +106,14 @@ void DrawGroupBars()
     ResetOverlay();
 }
 
+void DrawGroupBarsBothBuffers()
+{
+    DrawGroupBars();
+    SwapFrame();
+    DrawGroupBars();
+    SwapFrame();
+}
+
 void GroupBarClick()
 {
     if (InputQuery(InputLeftButton) != 1)
@@ -120,12 +127,8 @@ void GroupBarClick()
         for (PanelButton& b : GroupButtons) b.flag = 0;
         GroupButtons[c].flag = 1;
         CurrentChannel = c;
-        DrawGroupBars();
-        SwapFrame();
-        DrawGroupBars();
-        SwapFrame();
+        DrawGroupBarsBothBuffers();
         InputTable[InputLeftButton] = 0;
-        AppMode = ModeIdle;
         return;
     }
 }
@@ -203,16 +206,16 @@ static void DrawButtonTop(int p)
     }
 }
 
-void DrawPoseButton(int p, int fresh)
+void DrawPoseButton(int p, int fresh, BufferTarget target)
 {
     if (p < 1 || p > LastPose)
         return;
     const PanelButton& b = PoseTable[p];
     if (fresh || ThumbnailsStale || ThumbnailOutdated(p))
         RenderThumbnail(p, (int)b.x0, (int)b.y0, (int)b.x1);
-    RestoreThumbnail(p);
+    RestoreThumbnail(p, target);
     ResetOverlay();
-    if (!composingWindow) {
+    if (target == IntoBothBuffers) {
         DrawToFront();
         DrawButtonTop(p);
         DrawToBack();
@@ -226,7 +229,7 @@ void BuildPosePanel()
     LayoutPosePanel();
     DrawGroupBars();
     for (int p = 1; p <= LastPose; p++)
-        DrawPoseButton(p, 0);
+        DrawPoseButton(p, 0, IntoBackBuffer);
     ResetOverlay();
     LayoutPosePanel();
     DrawGroupBars();
@@ -241,7 +244,7 @@ void RedrawChangedPoseButtons()
         return;
     for (int p = 1; p <= LastPose; p++)
         if (ThumbnailOutdated(p))
-            DrawPoseButton(p, 0);
+            DrawPoseButton(p, 0, IntoBackBuffer);
     ResetOverlay();
 }
 
@@ -271,21 +274,21 @@ static void LoadPose(int p)
     PoseButtonState[p][LoadPressed] = 1;
     PoseButtonState[p][StorePressed] = 0;
     FetchPose(p);
-    DrawPoseButton(p, 1);
+    DrawPoseButton(p, 1, IntoBothBuffers);
     SetupView();
     DrawView();
     PoseButtonState[p][LoadPressed] = 0;
-    DrawPoseButton(p, 1);
+    DrawPoseButton(p, 1, IntoBothBuffers);
 }
 
 static void StorePoseButton(int p)
 {
     PoseButtonState[p][LoadPressed] = 0;
     PoseButtonState[p][StorePressed] = 1;
-    DrawPoseButton(p, 1);
+    DrawPoseButton(p, 1, IntoBothBuffers);
     PoseButtonState[p][StorePressed] = 0;
     StorePose(p);
-    DrawPoseButton(p, 1);
+    DrawPoseButton(p, 1, IntoBothBuffers);
 }
 
 void PosePanelClick()
@@ -308,5 +311,4 @@ void PosePanelClick()
         }
     }
     ResetOverlay();
-    AppMode = ModeWaitRelease;
 }

@@ -301,6 +301,11 @@ int PlatformFrontSelected()
     return frontSelected;
 }
 
+int PlatformWindowOpen()
+{
+    return glContext != nullptr;
+}
+
 void PlatformCloseWindow()
 {
     KillFrameTimer();

@@ -10,6 +10,8 @@
 // context with a depth buffer; returns false (and says why on stderr) on failure.
 bool PlatformOpenWindow(const char* title, int width, int height);
 void PlatformCloseWindow();
+// 1 from a successful PlatformOpenWindow to PlatformCloseWindow.
+int PlatformWindowOpen();
 // The client size the window system reports now.
 void PlatformClientSize(int* width, int* height);
 // Asks the window system for a new client size (a resize event follows).

@@ -1,6 +1,5 @@
-// The input table, the mode tick and the keyboard map.
+// The mode tick, the mouse messages and the keyboard map.
 //
-// [SECTION] Input table
 // [SECTION] Mode tick
 // [SECTION] Mouse messages
 // [SECTION] Keyboard map
@@ -9,23 +8,21 @@
 #include "core/anim/channels.h"
 #include "core/anim/evaluate.h"
 #include "core/anim/phoneme_tracks.h"
+#include "core/base/frames.h"
+#include "core/mesh/view_state.h"
 #include "window/draw/boxes.h"
-#include "window/draw/menu.h"
 #include "window/draw/primitives.h"
-#include "core/base/status.h"
 #include "window/panels/phoneme_strip.h"
 #include "window/panels/pose_panel.h"
-#include "window/view/view.h"
-#include "window/steps/performance.h"
-#include "window/steps/preview.h"
-#include "core/time/transport.h"
-#include "window/steps/transport_panel.h"
-#include "window/shell/window.h"
+#include "window/panels/surface_panel.h"
+#include "window/screen/screen.h"
 #include "window/steps/deform_tools.h"
-
-// ---------------------------------------------------------------------------
-// [SECTION] Input table
-
+#include "window/steps/menu_steps.h"
+#include "window/steps/performance.h"
+#include "window/steps/preview_capture.h"
+#include "window/steps/transport_panel.h"
+#include "window/steps/transport_steps.h"
+#include "window/steps/view_steps.h"
 
 // ---------------------------------------------------------------------------
 // [SECTION] Mode tick
@@ -36,6 +33,15 @@
 // writes 0 into its slot. The order is the contract: a left press in ModeIdle
 // that nothing else wanted reaches the pose-panel click and waits there for
 // its release.
+
+// The menu column; the command a release chose runs here, in ModeMenu.
+static void MenuColumnStep()
+{
+    if (MenuItem* chosen = MenuStep()) {
+        chosen->command();
+        FinishMenuCommand();
+    }
+}
 
 void ModeTick()
 {
@@ -49,9 +55,9 @@ void ModeTick()
     PanelClick();
     // 4. The menu column: opening in ModeIdle, tracking and closing in ModeMenu.
     if (AppMode == ModeIdle)
-        MenuStep();
+        MenuColumnStep();
     if (AppMode == ModeMenu)
-        MenuStep();
+        MenuColumnStep();
     // 5. The group bars.
     if (AppMode == ModeIdle)
         GroupBarClick();
@@ -83,8 +89,10 @@ void ModeTick()
     if (InputQuery(InputLeftButton) == 1 && AppMode == ModeIdle)
         SurfacePanelClick();
     // 13. The pose panel: always ends in ModeWaitRelease.
-    if (InputQuery(InputLeftButton) == 1 && AppMode == ModeIdle)
+    if (InputQuery(InputLeftButton) == 1 && AppMode == ModeIdle) {
         PosePanelClick();
+        AppMode = ModeWaitRelease;
+    }
     // 14. The release that a taken press waited for.
     if (InputQuery(InputLeftButton) == 2 && AppMode == ModeWaitRelease) {
         InputTable[InputLeftButton] = 0;
@@ -134,26 +142,6 @@ void RightButtonMessage(int down)
 static bool PlaybackKeysAccepted()
 {
     return AppMode != ModeRecord && AppMode != ModeTest;
-}
-
-void DrawGroupBarsBothBuffers()
-{
-    DrawGroupBars();
-    SwapFrame();
-    DrawGroupBars();
-    SwapFrame();
-}
-
-void LeavePreview()
-{
-    InputTable[InputPlayBackward] = 0;
-    InputTable[InputStop] = 1;
-    InputTable[InputPlayForward] = 0;
-    AppMode = ModeIdle;
-    menuReturnMode = ModeIdle;
-    ReleasePreview();
-    statusText[0] = 0;
-    FullRedraw();
 }
 
 // One code per key; an auto-repeated key-down carries 0x4000 and matches none.

@@ -18,6 +18,3 @@ void LeftButtonMessage(int down);
 void RightButtonMessage(int down);
 void KeyDownMessage(int code);
 void KeyUpMessage(int code);
-
-// Esc in a preview mode.
-void LeavePreview();

@@ -9,31 +9,25 @@
 
 #include "core/anim/channels.h"
 #include "core/anim/phoneme_tracks.h"
+#include "core/base/status.h"
+#include "core/mesh/mesh_store.h"
+#include "core/mesh/view_state.h"
+#include "core/scene/saved_work.h"
+#include "core/sculpt/sculpt.h"
+#include "core/time/transport.h"
 #include "window/draw/boxes.h"
 #include "window/draw/buffers.h"
 #include "window/draw/menu.h"
 #include "window/draw/primitives.h"
-#include "core/base/status.h"
 #include "window/panels/pose_panel.h"
-#include "core/mesh/mesh_store.h"
-#include "core/scene/saved_work.h"
-#include "window/view/view.h"
-#include "window/steps/preview.h"
-#include "window/steps/sound_track.h"
-#include "core/time/transport.h"
-#include "window/shell/commands.h"
-#include "window/shell/window.h"
+#include "window/panels/preview.h"
+#include "window/screen/screen.h"
+#include "window/steps/commands.h"
 #include "window/steps/deform_tools.h"
-
-int32_t menuSharedState = 0;
-int32_t putSequenceState = 0;
-int32_t putPosesState = 0;
-int32_t getModelState = 0;
-int32_t getPosesState = 0;
-int32_t getAudioState = 0;
-int32_t editNeutralState = 0;
-int32_t replaceNeutralState = 0;
-int32_t deformPosesState = 0;
+#include "window/steps/menu_steps.h"
+#include "window/steps/preview_capture.h"
+#include "window/steps/sound_track.h"
+#include "window/steps/view_steps.h"
 
 void StartUp()
 {
@@ -109,10 +103,7 @@ static void ClearPerformancesItem()
     ClearCurrentChannel();
     ShowStatusNow("performance of %s cleared", GroupNames[CurrentChannel]);
     // Both buffers show the channel's bar switched off.
-    DrawGroupBars();
-    SwapFrame();
-    DrawGroupBars();
-    SwapFrame();
+    DrawGroupBarsBothBuffers();
     menuSharedState = 0;
 }
 

@@ -1,9 +1,8 @@
-// The window: creation, the fixed GL lights, resizing, the screen composition
-// and the message loop, which is also the program's clock.
+// The window: creation, the fixed GL lights, resizing and the message loop,
+// which is also the program's clock.
 //
 // [SECTION] Shell state
 // [SECTION] GL state and resizing
-// [SECTION] Screen composition
 // [SECTION] Message loop
 #include "window/shell/window.h"
 
@@ -12,27 +11,20 @@
 
 #include <cstring>
 
-#include "window/steps/performance.h"
-#include "window/draw/boxes.h"
-#include "window/draw/buffers.h"
-#include "window/draw/menu.h"
-#include "window/draw/primitives.h"
-#include "core/base/status.h"
-#include "window/panels/phoneme_strip.h"
-#include "window/panels/pose_panel.h"
-#include "window/view/view.h"
-#include "window/platform/platform.h"
-#include "window/steps/preview.h"
-#include "core/time/transport.h"
-#include "window/shell/commands.h"
-#include "window/shell/input.h"
-#include "window/shell/startup.h"
+#include "core/base/modes.h"
 #include "core/base/version.h"
 #include "core/cli/command_line.h"
+#include "window/draw/primitives.h"
+#include "window/draw/buffers.h"
+#include "window/platform/platform.h"
+#include "window/screen/screen.h"
+#include "window/shell/input.h"
+#include "window/shell/startup.h"
+#include "window/steps/commands.h"
+#include "window/steps/performance.h"
 
 // ---------------------------------------------------------------------------
 // [SECTION] Shell state
-
 
 static int windowOpen = 0;
 static int paintPending = 0;   // a repaint request waits for an empty queue
@@ -97,142 +89,7 @@ void OnResize(int width, int height)
 }
 
 // ---------------------------------------------------------------------------
-// [SECTION] Screen composition
-
-// The stopped preview repaints as its picture, not as the editing screen.
-static void DrawStoppedPreview()
-{
-    int frame = FrameRange.currentFrame;
-    ResetOverlay();
-    DrawPhonemeStrip(frame);
-    ResetOverlay();
-    DrawButtonPanel();
-    ResetOverlay();
-    DrawPreviewBorder();
-    DrawPreviewFrame(frame);
-}
-
-void DrawStripAtCurrentFrame()
-{
-    ResetOverlay();
-    DrawPhonemeStrip(FrameRange.currentFrame);
-}
-
-// The first panels of both compositions, from the menu column to the button
-// panel; filledFrames chooses grey-filled layout frames or bare borders.
-static void ComposeFramePanels(int filledFrames)
-{
-    ResetOverlay();
-    DrawMenuBar();
-    ResetOverlay();
-    LayoutButtonPanel();
-    ResetOverlay();
-    DrawLayoutFrames(filledFrames);
-    ResetOverlay();
-    DrawPhonemeStrip(FrameRange.currentFrame);
-    ResetOverlay();
-    DrawBanner();
-    ResetOverlay();
-    DrawSurfacePanel();
-    ResetOverlay();
-    DrawButtonPanel();
-}
-
-// One pass of the full composition into the current buffer.
-static void ComposeFullScreen()
-{
-    ResetOverlay();
-    SetColour(210, 210, 211);
-    ClearColourBuffer();
-    suppressViewSwap = 1;
-    if (AppMode != ModePreviewStopped) {
-        ComposeFramePanels(1);
-        ResetOverlay();
-        SetupView();
-        DrawViewPlain();
-        ResetOverlay();
-        PaintStatusLine(statusText);
-        ResetOverlay();
-        BuildPosePanel();
-    }
-    ResetOverlay();
-    ThumbnailsStale = 0;
-    suppressViewSwap = 0;
-    if (AppMode == ModePreviewStopped)
-        DrawStoppedPreview();
-}
-
-// The composition is drawn once and copied into the other buffer, so both
-// hold the same picture and partial drawing can swap freely afterwards; a
-// large head is drawn once, not once per buffer. The window is shown the
-// picture once, when it is whole.
-static void ComposeIntoBothBuffers(void (*compose)())
-{
-    PlatformHoldPresent(1);
-    composingWindow = 1;
-    compose();
-    composingWindow = 0;
-    SwapFrame();
-    PlatformCopyFrontToBack(0, 0, ClientWidth, ClientHeight);
-    PlatformHoldPresent(0);
-}
-
-void FullRedraw()
-{
-    ComposeIntoBothBuffers(ComposeFullScreen);
-}
-
-// One pass of the panel repaint: over the existing picture, bare frames, the
-// status line before the view, the view with its full draw, no pose panel.
-static void ComposePanels()
-{
-    suppressViewSwap = 1;
-    // A menu command runs in ModeMenu; what counts is the mode it returns to.
-    bool preview = menuReturnMode == ModePreviewStopped;
-    if (!preview) {
-        ComposeFramePanels(0);
-        ResetOverlay();
-        PaintStatusLine(statusText);
-        ResetOverlay();
-        SetupView();
-        DrawView();
-        RedrawChangedPoseButtons();
-    }
-    ResetOverlay();
-    suppressViewSwap = 0;
-    if (preview) {
-        int frame = FrameRange.currentFrame;
-        ResetOverlay();
-        DrawPhonemeStrip(frame);
-        ResetOverlay();
-        DrawButtonPanel();
-        PaintStatusLine(PreviewStatusLine());
-        ResetOverlay();
-        DrawPreviewBorder();
-        DrawPreviewFrame(frame);
-    }
-}
-
-void RepaintPanels()
-{
-    ComposeIntoBothBuffers(ComposePanels);
-}
-
-void PaintMessage()
-{
-    glPushMatrix();
-    FullRedraw();
-    ThumbnailsStale = 0;
-    glPopMatrix();
-}
-
-// ---------------------------------------------------------------------------
 // [SECTION] Message loop
-
-static void ShowStatusInWindow(const char* text)
-{
-    PaintStatusNow(text);
-}
 
 bool OpenWindow()
 {
@@ -249,8 +106,6 @@ bool OpenWindow()
     int w, h;
     PlatformClientSize(&w, &h);
     OnResize(w, h);
-    statusPainter = ShowStatusInWindow;
-    statusLinePainter = PaintStatusLine;
     paintPending = 1;
     return true;
 }
@@ -309,6 +164,7 @@ PumpResult PumpOneEvent(bool wait)
         paintPending = 0;
         BeforeDispatch();
         PaintMessage();
+        ComposeStale();
         return PumpHandled;
     }
     if (!got) {
@@ -320,6 +176,7 @@ PumpResult PumpOneEvent(bool wait)
         return PumpQuit;
     BeforeDispatch();
     DispatchEvent(e);
+    ComposeStale();
     return PumpHandled;
 }
 
@@ -327,8 +184,6 @@ void CloseWindow()
 {
     if (!windowOpen)
         return;
-    statusPainter = nullptr;
-    statusLinePainter = nullptr;
     KillFrameTimer();
     PlatformCloseWindow();
     drawState.glyphsBuilt = 0;   // the glyph lists went with the context

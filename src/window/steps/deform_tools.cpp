@@ -6,8 +6,11 @@
 #include <cmath>
 
 #include "core/base/modes.h"
-#include "core/base/screen.h"
+#include "core/base/status.h"
 #include "core/mesh/mesh_store.h"
+#include "window/draw/boxes.h"
+#include "window/draw/buffers.h"
+#include "window/screen/screen.h"
 #include "window/view/view.h"
 
 // The drag of one stroke: the press point and the last vector applied.
@@ -18,6 +21,7 @@ void BeginCircleSelect()
 {
     // A stroke cut short by the other button keeps what it did.
     EndStroke();
+    ShowStaleStatus();
     SelectCentre[0] = (float)InputQuery(InputMouseX);
     SelectCentre[1] = (float)InputQuery(InputMouseY);
     SelectRadius = 0;
@@ -54,6 +58,7 @@ void BeginDeform()
     solidView = solidPreference;
     AppMode = ModeDeform;
     BeginStroke();
+    ShowStaleStatus();
 }
 
 void DeformStep()
@@ -72,6 +77,7 @@ void DeformStep()
         ApplyTool(dragX, dragY);
         solidView = solidPreference;
         EndStroke();
+        ShowStaleStatus();
         SetupView();
         DrawView();
         InputTable[InputRightButton] = 0;
@@ -81,13 +87,25 @@ void DeformStep()
 // ---------------------------------------------------------------------------
 // EDIT items
 
-void EditNeutralItemCommand() { EditNeutral(); }
-void ReplaceNeutralItemCommand() { ReplaceNeutral(); }
+// What the commands and the edit history say is shown at once.
+void EditNeutralItemCommand()
+{
+    EditNeutral();
+    ShowStaleStatus();
+}
+
+void ReplaceNeutralItemCommand()
+{
+    ReplaceNeutral();
+    ShowStaleStatus();
+}
 
 // Every pose moves: their buttons show them as they are now.
 void StabilizePosesItemCommand()
 {
-    if (StabilizePoses()) {
+    const int ran = StabilizePoses();
+    ShowStaleStatus();
+    if (ran) {
         ThumbnailsStale = 1;
         FullRedraw();
     }
@@ -96,13 +114,16 @@ void StabilizePosesItemCommand()
 void DeformPosesItemCommand()
 {
     DeformPoses();
+    ShowStaleStatus();
     ThumbnailsStale = 1;
     FullRedraw();
 }
 
 void UndoItemCommand()
 {
-    if (UndoEdit()) {
+    const int posesRestored = UndoEdit();
+    ShowStaleStatus();
+    if (posesRestored) {
         ThumbnailsStale = 1;
         FullRedraw();
     }

@@ -1,5 +1,5 @@
 // Circle selection and the deformation brushes as the mouse drives them, and
-// the EDIT menu's items; the arithmetic is in sculpt.h and edit_commands.h.
+// the EDIT menu's items; the arithmetic is the core's (core/sculpt).
 #pragma once
 
 #include "core/sculpt/edit_commands.h"

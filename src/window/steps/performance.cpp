@@ -1,5 +1,6 @@
 // Recording and TEST MODE in the window. The pad and the blend are worked
-// out by anim/recording.cpp; here are the modes, the lamps and the redraws.
+// out by core/anim/recording.cpp; here are the modes, the lamps and the
+// redraws.
 #include "window/steps/performance.h"
 
 #include "core/anim/channels.h"
@@ -8,16 +9,17 @@
 #include "core/anim/recording.h"
 #include "core/base/frames.h"
 #include "core/base/modes.h"
-#include "core/base/screen.h"
-#include "core/base/status.h"
+#include "core/mesh/mesh_store.h"
+#include "core/time/transport.h"
 #include "window/draw/boxes.h"
 #include "window/draw/buffers.h"
 #include "window/draw/primitives.h"
-#include "core/mesh/mesh_store.h"
-#include "window/view/view.h"
+#include "window/panels/phoneme_strip.h"
+#include "window/panels/pose_panel.h"
 #include "window/platform/platform.h"
-#include "core/time/sound.h"
-#include "core/time/transport.h"
+#include "window/screen/screen.h"
+#include "window/steps/sound_track.h"
+#include "window/view/view.h"
 
 static void ClearLamps()
 {

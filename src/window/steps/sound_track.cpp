@@ -1,6 +1,6 @@
-// The sound track as the window loads it. The decoding is SDL's (platform),
-// the range a length gives is the core's (sound.cpp); this file joins them
-// and plugs the platform's device into the sound operations.
+// The sound track as the window loads and plays it. The decoding and the
+// device are the platform's; the range a length gives and the times a range
+// plays are the core's (core/time/sound.h).
 #include "window/steps/sound_track.h"
 
 #include <cstdio>
@@ -10,13 +10,14 @@
 
 #include "core/base/file_io.h"
 #include "core/base/reasons.h"
-#include "core/base/screen.h"
+#include "core/base/frames.h"
 #include "core/base/status.h"
+#include "core/time/sound.h"
+#include "core/time/sound_envelope.h"
 #include "window/draw/boxes.h"
 #include "window/draw/file_dialog.h"
 #include "window/platform/sound.h"
-#include "core/time/sound.h"
-#include "core/time/sound_envelope.h"
+#include "window/screen/screen.h"
 
 enum { DialogNameSize = 500 };
 
@@ -57,7 +58,6 @@ bool LoadSoundFile(const char* path, char* report, size_t reportSize)
     const int cut = wav.cut;
     PlatformSoundOpen(&wav);
     std::swap(SoundEnvelope, envelope);
-    soundDevice = {PlatformSoundStop, PlatformSoundSeek, PlatformSoundPlayTo, PlatformSoundPositionMs};
     TakeLoadedSound(lengthMs);
     snprintf(soundPath, sizeof soundPath, "%s", path);
     const int32_t soundEnd = FrameRange.endFrame;
@@ -86,4 +86,46 @@ void LoadSoundTrack()
         ShowStatusNow("%s", FileDialogRefusal());
     else if (report[0])
         ShowStatusNow("%s", report);
+}
+
+// ---------------------------------------------------------------------------
+// Playing
+
+const SoundDevice PlatformSoundDevice = {PlatformSoundStop, PlatformSoundSeek, PlatformSoundPlayTo,
+                                         PlatformSoundPositionMs};
+SoundDevice soundDevice = PlatformSoundDevice;
+
+void StopSound()
+{
+    if (SoundLoaded)
+        soundDevice.stop();
+}
+
+void PlaySoundRange(int32_t fromFrame, int32_t toFrame)
+{
+    if (!SoundLoaded)
+        return;
+    const SoundSpan span = SoundRangeSpan(fromFrame, toFrame);
+    soundDevice.seek(span.fromMs);
+    soundDevice.playTo(span.toMs);
+}
+
+void PlaySoundSnippet(int32_t frame)
+{
+    if (!SoundLoaded)
+        return;
+    const SoundSpan span = SoundSnippetSpan(frame);
+    soundDevice.seek(span.fromMs);
+    soundDevice.playTo(span.toMs);
+}
+
+void SeekSound(int32_t frame)
+{
+    if (SoundLoaded)
+        soundDevice.seek(FrameToMs(frame));
+}
+
+int32_t SoundPositionMs()
+{
+    return SoundLoaded ? soundDevice.positionMs() : 0;
 }

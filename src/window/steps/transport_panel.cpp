@@ -1,5 +1,6 @@
 // The transport panel's clicks, the number boxes' digit entry and the scrub
-// strip. The frame arithmetic and the range rules are in transport.cpp.
+// strip. The frame arithmetic and the range rules are the core's
+// (core/time/transport.h).
 #include "window/steps/transport_panel.h"
 
 #include <cstdio>
@@ -9,15 +10,16 @@
 #include "core/anim/evaluate.h"
 #include "core/anim/phoneme_tracks.h"
 #include "core/base/modes.h"
-#include "core/base/screen.h"
+#include "core/time/transport.h"
 #include "window/draw/boxes.h"
 #include "window/draw/buffers.h"
 #include "window/draw/primitives.h"
-#include "window/view/view.h"
+#include "window/panels/phoneme_strip.h"
 #include "window/platform/platform.h"
+#include "window/screen/screen.h"
 #include "window/steps/performance.h"
-#include "core/time/sound.h"
-#include "core/time/transport.h"
+#include "window/steps/sound_track.h"
+#include "window/view/view.h"
 
 // ---------------------------------------------------------------------------
 // Scrub

@@ -1,6 +1,6 @@
 // The 3D view: the head drawn in the view rectangle at the left of the
 // window, filled and lit or as a thinned wireframe, under a fixed orthographic
-// projection; the rotation drag, the zoom commands and the surface panel.
+// projection.
 //
 // A vertex p is drawn at (p + viewCentre) * viewScale under the rotation
 // Rx(pitch) Ry(yaw) Rz(roll). The rotation is the model-view matrix the edit
@@ -14,23 +14,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
-#include "window/draw/boxes.h"
-#include "window/draw/buffers.h"
-#include "window/draw/menu.h"
-#include "window/draw/primitives.h"
-#include "core/base/status.h"
+#include "core/base/modes.h"
 #include "core/mesh/mesh_store.h"
 #include "core/mesh/view_state.h"
+#include "window/draw/buffers.h"
+#include "window/draw/primitives.h"
 #include "window/platform/platform.h"
-#include "core/base/modes.h"
 
 #ifndef GL_RESCALE_NORMAL
 #define GL_RESCALE_NORMAL 0x803A
 #endif
-
-enum { ViewX0 = 97, ViewX1 = 750, ViewY0 = 253, ViewY1 = 955 };
 
 // ---------------------------------------------------------------------------
 // Per-draw scratch: grown when a larger model needs it, never shrunk, so a
@@ -289,7 +285,15 @@ static void WireframePass()
     SetColour(last.colour[0], last.colour[1], last.colour[2]);
 }
 
-void DrawView()
+// The view's matrices from the rotation just loaded; the tools read them.
+static void KeepViewMatrices()
+{
+    ReadModelview(viewMatrix);
+    if (!InvertMatrix(viewMatrix, viewInverse))
+        printf("Non-singular matrix, no inverse!\n");
+}
+
+void DrawView(int32_t suppressViewSwap)
 {
     ClearView();
     std::fill(vertexDrawn.begin(), vertexDrawn.begin() + std::min<size_t>(vertexCount, vertexDrawn.size()), 0);
@@ -301,8 +305,7 @@ void DrawView()
         SolidPass();
     if (vertexCount > 0 && (solidView == 0 || sculpting))
         WireframePass();
-    ReadModelview(viewMatrix);
-    InvertMatrix(viewMatrix, viewInverse);
+    KeepViewMatrices();
     ResetOverlay();
     if (AppMode == ModeSelectCircle && InputQuery(InputBothButtons) == 1 && circlePending == 1) {
         SetScissorRegion(ViewX0, ViewX1, ViewY0, ViewY1);
@@ -423,8 +426,7 @@ void DrawViewPlain()
     LoadViewRotation();
     // The tools and the view's own steps read the matrices of the picture on
     // screen, which a full redraw may be the only one to have drawn.
-    ReadModelview(viewMatrix);
-    InvertMatrix(viewMatrix, viewInverse);
+    KeepViewMatrices();
     solidView = 1;
     if (vertexCount <= 0)
         return;
@@ -438,186 +440,4 @@ void DrawMeshPicture()
     if (vertexCount <= 0)
         return;
     DrawPlainFaces(skipFacesWithoutPixels != 0);
-}
-
-void ZoomToFit(int32_t selectedOnly)
-{
-    // Nothing counted (nothing selected, every surface hidden) or a box
-    // without size leaves the framing as it is.
-    if (CountedBox(selectedOnly, &boundsMin, &boundsMax) > 0)
-        FitViewToBounds(boundsMin, boundsMax);
-}
-
-// ---------------------------------------------------------------------------
-// Rotation drag
-
-static int32_t dragX0, dragY0;
-static float dragYaw0, dragPitch0;
-
-void RotationPress()
-{
-    if (AppMode != ModeIdle || InputQuery(InputLeftButton) != 1)
-        return;
-    SampleMouse();
-    if (!MouseInRect(ViewX0, 250, ViewX1, ViewY1))
-        return;
-    solidView = 0;
-    SetupView();
-    dragX0 = sampledMouseX;
-    dragY0 = sampledMouseY;
-    dragYaw0 = (float)(int)viewYaw;
-    dragPitch0 = (float)(int)viewPitch;
-    AppMode = ModeRotateView;
-}
-
-void RotationDrag()
-{
-    if (AppMode != ModeRotateView || InputQuery(InputLeftButton) != 1)
-        return;
-    SampleMouse();
-    viewYaw = (float)((sampledMouseX - dragX0) * 0.4 + dragYaw0);
-    viewPitch = (float)(dragPitch0 - (sampledMouseY - dragY0) * 0.4);
-    SetupView();
-    visibleOnlyEval = 1;
-    solidView = 0;
-    DrawView();
-}
-
-void RotationRelease()
-{
-    if (AppMode != ModeRotateView || InputQuery(InputLeftButton) != 2)
-        return;
-    visibleOnlyEval = 0;
-    solidView = solidPreference;
-    SetupView();
-    AppMode = ModeIdle;
-    DrawView();
-    InputTable[InputLeftButton] = 0;
-}
-
-// ---------------------------------------------------------------------------
-// Drawing style and zoom commands
-
-void ToggleSolidCommand()
-{
-    solidPreference = solidView == 1 ? 0 : 1;
-    solidView = solidPreference;
-}
-
-void ToggleSolidKey()
-{
-    solidPreference = solidPreference == 1 ? 0 : 1;
-    solidView = solidPreference;
-    SetupView();
-    DrawView();
-}
-
-// Two draws with the view's own swap, so both buffers show the new framing.
-static void DrawViewTwice()
-{
-    const int32_t suppressed = suppressViewSwap;
-    suppressViewSwap = 0;
-    for (int i = 0; i < 2; i++) {
-        SetupView();
-        DrawView();
-    }
-    suppressViewSwap = suppressed;
-}
-
-void ZoomExtentsCommand()
-{
-    InputTable[InputZoomSelected] = 0;
-    ZoomToFit(0);
-    DrawViewTwice();
-}
-
-void ZoomSelectKey()
-{
-    InputTable[InputZoomSelected] = 1;
-    ZoomToFit(1);
-    InputTable[InputZoomSelected] = 0;
-    DrawViewTwice();
-}
-
-void ZoomSelectCommand() { ZoomSelectKey(); }
-
-// ---------------------------------------------------------------------------
-// Surface panel: a row of three squares per surface (editable, locked,
-// hidden) at the left edge, above the menu titles.
-
-enum { SurfaceButtonSize = 18, SurfaceRowTop = 930, SurfaceRowPitch = 20 };
-
-// Whether the squares of row s would cover a menu title (they may lie over
-// the column's background above the first title).
-static bool SurfaceRowCoversATitle(int s)
-{
-    int x0, y0, x1, y1;
-    SurfaceButtonRect(s, 0, &x0, &y0);
-    SurfaceButtonRect(s, 2, &x1, &y1);
-    x1 += SurfaceButtonSize;
-    y1 += SurfaceButtonSize;
-    for (int m = 0; m < MenuBar.menuCount; m++) {
-        const MenuRect r = MenuTitleRect(m);
-        if (x0 <= r.x1 && r.x0 <= x1 && y0 <= r.y1 && r.y0 <= y1)
-            return true;
-    }
-    return y0 < 0;
-}
-
-int SurfacePanelRows()
-{
-    // Rows run downward from y 930, as long as they cover no menu title.
-    int rows = 0;
-    while (rows < surfaceCount && rows < MaxGroups && !SurfaceRowCoversATitle(rows))
-        rows++;
-    return rows;
-}
-
-void SurfaceButtonRect(int s, int k, int* x0, int* y0)
-{
-    *x0 = 10 + 20 * k;
-    *y0 = SurfaceRowTop - SurfaceRowPitch * s;
-}
-
-void DrawSurfacePanel()
-{
-    ResetOverlay();
-    const int rows = SurfacePanelRows();
-    for (int s = 0; s < rows; s++)
-        for (int k = 0; k < 3; k++) {
-            int x, y;
-            SurfaceButtonRect(s, k, &x, &y);
-            const Vec3f p0 = {(float)x, (float)y, 0};
-            const Vec3f p1 = {(float)(x + SurfaceButtonSize), (float)(y + SurfaceButtonSize), 0};
-            if (surfaceState[s] == k)
-                DrawSunkenBox(p0, p1);
-            else
-                DrawRaisedBox(p0, p1);
-        }
-}
-
-void SurfacePanelClick()
-{
-    if (AppMode != ModeIdle || InputQuery(InputLeftButton) != 1)
-        return;
-    SampleMouse();
-    const int rows = SurfacePanelRows();
-    for (int s = 0; s < rows; s++)
-        for (int k = 0; k < 3; k++) {
-            int x, y;
-            SurfaceButtonRect(s, k, &x, &y);
-            if (!MouseInRect(x, y, x + SurfaceButtonSize, y + SurfaceButtonSize) || surfaceState[s] == k)
-                continue;
-            surfaceState[s] = k;
-            DrawSurfacePanel();
-            std::fill(vertexDrawn.begin(), vertexDrawn.begin() + std::min<size_t>(vertexCount, vertexDrawn.size()), 0);
-            ZoomToFit(InputQuery(InputZoomSelected) == 1);
-            SetupView();
-            DrawView();
-            DrawSurfacePanel();
-            AssignVertexGroups();
-            CountVisibleEdges();
-            static const char* const names[] = {"editable", "locked", "hidden"};
-            ShowStatusNow("surface %s: %s", surfaceNames[s < MaxSurfaceNames ? s : 0], names[k]);
-        }
 }

@@ -1,5 +1,7 @@
 // The 3D view: the head drawn in the view rectangle at the left of the
-// window, its camera, the zoom commands and the surface panel.
+// window, filled and lit or as a thinned wireframe. The camera and its
+// arithmetic are the core's (core/mesh/view_state.h); the rotation drag and
+// the zoom commands are steps (window/steps/view_steps.h).
 #pragma once
 
 #include <cstdint>
@@ -7,8 +9,14 @@
 #include "core/mesh/view_math.h"
 #include "core/mesh/view_state.h"
 
+// The view rectangle, OverlayUnits.
+enum { ViewX0 = 97, ViewX1 = 750, ViewY0 = 253, ViewY1 = 955 };
+
 void SetupView();
-void DrawView();
+// Draws the display slot and, unless suppressViewSwap is 1 (while the screen
+// is composed, or a preview picture is taken), swaps it to the front and
+// copies it back, so both buffers show it.
+void DrawView(int32_t suppressViewSwap = 0);
 void DrawViewPlain();
 // The plain filled draw of the display slot under the view's camera into the
 // viewport and projection the caller has set, over what is there (the depth
@@ -17,28 +25,3 @@ void DrawMeshPicture();
 // 1 (the default): DrawMeshPicture leaves out the triangles that cover no
 // pixel centre, which colour nothing; 0 draws every one (the tests compare).
 extern int32_t skipFacesWithoutPixels;
-// Fits viewScale and viewCentre to the visible vertices, or to the selected
-// ones (selectedOnly 1; InputZoomSelected says which while Space is held).
-void ZoomToFit(int32_t selectedOnly);
-
-void DrawSurfacePanel();
-void SurfacePanelClick();
-
-// The rotation drag, run by the mode tick: press inside the view, drag, release.
-void RotationPress();
-void RotationDrag();
-void RotationRelease();
-
-// VIEW menu commands; the menu's repaint shows the new style afterwards.
-void ToggleSolidCommand();
-void ZoomSelectCommand();
-void ZoomExtentsCommand();
-// The keys: M flips the drawing style and draws at once; Space frames the
-// selected vertices.
-void ToggleSolidKey();
-void ZoomSelectKey();
-
-// The surface panel's geometry: rows offered (those whose squares cover no
-// menu title) and the lower-left corner of surface s's button for state k.
-int SurfacePanelRows();
-void SurfaceButtonRect(int s, int k, int* x0, int* y0);

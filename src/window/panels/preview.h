@@ -1,5 +1,6 @@
-// Preview capture and playback: every frame of the range rendered once into
-// memory as a grey picture, then played from there.
+// The preview's pictures: every frame of the range rendered once into memory
+// as a grey picture (window/steps/preview_capture.h takes them), then played
+// from there.
 #pragma once
 
 #include <cstddef>
@@ -30,21 +31,19 @@ inline size_t PreviewBytes(int32_t width, int32_t height)
 // exhausted; SIZE_MAX (the default) leaves the limit to the heap itself.
 extern size_t previewMemoryLimit;
 
-// The status line of the preview modes: how to leave, after what cut a
-// capture short when memory ran out.
+// The status line of the preview modes: how to leave (PreviewNote), after
+// what cut a capture short when memory ran out.
+extern const char PreviewNote[];
 const char* PreviewStatusLine();
+// The capture ran out of memory after lastFrame; ResetPreviewStatusLine
+// goes back to the note alone.
+void NotePreviewCut(int32_t lastFrame);
+void ResetPreviewStatusLine();
 
 // Start-up: every slot empty.
 void EmptyPreviewStore();
 // Frees the pictures of frames 0 .. 9999 (Esc in a preview mode).
 void ReleasePreview();
-// The VIEW menu command "create preview": captures startFrame .. endFrame - 1
-// and enters ModePreviewStopped; Esc during the capture drops what it took
-// and leaves no preview.
-void CreatePreview();
-// The capture pass: 1 when stopped by Esc, 2 when a picture could not be
-// kept (what was taken stays), 0 when every frame was captured.
-int32_t CapturePreview();
 // Renders frame f into the capture rectangle of the back buffer, with its
 // number stamped in the corner, as the capture takes it.
 void RenderPreviewFrame(int32_t f);

@@ -1,21 +1,23 @@
 // The transport's operations in the window: they set and kill the frame
 // timer, redraw the button panel, the strip and the view, and leave the frame
-// arithmetic to the rules of transport.cpp.
+// arithmetic to the rules of core/time/transport.cpp.
+#include "window/steps/transport_steps.h"
+
 #include <cstdint>
 
 #include "core/anim/evaluate.h"
 #include "core/anim/phoneme_tracks.h"
 #include "core/base/modes.h"
-#include "core/base/screen.h"
-#include "core/base/status.h"
+#include "core/time/transport.h"
 #include "window/draw/boxes.h"
 #include "window/draw/buffers.h"
 #include "window/draw/primitives.h"
-#include "window/view/view.h"
+#include "window/panels/phoneme_strip.h"
+#include "window/panels/preview.h"
 #include "window/platform/platform.h"
-#include "window/steps/preview.h"
-#include "core/time/sound.h"
-#include "core/time/transport.h"
+#include "window/screen/screen.h"
+#include "window/steps/sound_track.h"
+#include "window/view/view.h"
 
 static bool TransportKeysBlocked()
 {
@@ -37,16 +39,6 @@ static void ShowCurrentFrame()
     EvaluateFrame(FrameRange.currentFrame);
     SetupView();
     DrawView();
-}
-
-void RedrawButtonPanelBothBuffers()
-{
-    LayoutButtonPanel();
-    for (int i = 0; i < 2; i++) {
-        ResetOverlay();
-        DrawButtonPanel();
-        SwapFrame();
-    }
 }
 
 void StartPlayForward()
@@ -136,13 +128,18 @@ void StepBackward()
     ShowCurrentFrame();
 }
 
-static const char PreviewNote[] = "PREVIEW MODE hit <esc> to exit";
+// The forward step, with the sound started again where the loop begins.
+static void Advance()
+{
+    if (AdvanceForward(SoundPositionMs()))
+        PlaySoundRange(FrameRange.startFrame, FrameRange.endFrame);
+}
 
 void PlaybackStep()
 {
     FrameRangeState& r = FrameRange;
     if (AppMode == ModePlayForward && InputTable[InputPlayForward] == 1) {
-        AdvanceForward();
+        Advance();
         DrawStripAndPanel();
         // No tick may wait behind a frame that takes longer than the interval:
         // the next one comes an interval after this frame is on screen.
@@ -151,7 +148,7 @@ void PlaybackStep()
         SetFrameTimer(TimerIntervalMs());
     } else if (AppMode == ModePreviewForward && InputTable[InputPlayForward] == 1) {
         DrawStripAndPanel();
-        AdvanceForward();
+        Advance();
         r.currentFrame = ShownFrame(r.currentFrame);
         DrawPreviewFrame(r.currentFrame);
         ShowStatus("%s", PreviewNote);

@@ -1,6 +1,7 @@
-// The preview: the range drawn once into grey pictures (the blue component of
-// the head, one byte a pixel), then played from memory at any speed.
-#include "window/steps/preview.h"
+// The preview's pictures: the range drawn once into grey pictures (the blue
+// component of the head, one byte a pixel), then played from memory at any
+// speed.
+#include "window/panels/preview.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
@@ -11,26 +12,27 @@
 #include <cstdlib>
 
 #include "core/anim/evaluate.h"
-#include "core/anim/phoneme_tracks.h"
-#include "core/base/frames.h"
-#include "core/base/modes.h"
-#include "core/base/screen.h"
-#include "core/base/status.h"
 #include "window/draw/boxes.h"
-#include "window/draw/menu.h"
 #include "window/draw/primitives.h"
 #include "window/view/view.h"
-#include "window/platform/platform.h"
 
 PreviewFrame PreviewStore[PreviewSlots];
 size_t previewMemoryLimit = SIZE_MAX;
 
 static size_t previewBytesKept = 0;
 
-static const char PreviewNote[] = "PREVIEW MODE hit <esc> to exit";
+const char PreviewNote[] = "PREVIEW MODE hit <esc> to exit";
 static char previewStatus[160] = "PREVIEW MODE hit <esc> to exit";
 
 const char* PreviewStatusLine() { return previewStatus; }
+
+void NotePreviewCut(int32_t lastFrame)
+{
+    snprintf(previewStatus, sizeof previewStatus, "out of memory: the preview ends at frame %d   %s", lastFrame,
+             PreviewNote);
+}
+
+void ResetPreviewStatusLine() { snprintf(previewStatus, sizeof previewStatus, "%s", PreviewNote); }
 
 static void FreePicture(PreviewFrame& f)
 {
@@ -52,7 +54,7 @@ void ReleasePreview()
 {
     for (int frame = 0; frame < 10000; frame++)
         FreePicture(PreviewStore[frame]);
-    snprintf(previewStatus, sizeof previewStatus, "%s", PreviewNote);
+    ResetPreviewStatusLine();
 }
 
 void DrawPreviewBorder()
@@ -71,9 +73,7 @@ void RenderPreviewFrame(int32_t f)
 {
     SetupPreviewView();
     EvaluateFrame(f);
-    suppressViewSwap = 1;
-    DrawView();
-    suppressViewSwap = 0;
+    DrawView(1);
     char number[16];
     snprintf(number, sizeof number, "%04d", f);
     SetTextPosition(PreviewX0 + 5, PreviewY0 + 5);
@@ -110,64 +110,6 @@ bool CaptureFrame(int32_t f)
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(x0, y0, width, height, GL_BLUE, GL_UNSIGNED_BYTE, record.pixels);
     return true;
-}
-
-int32_t CapturePreview()
-{
-    solidPreference = 1;
-    solidView = 1;
-    AppMode = ModeIdle;
-    FullRedraw();
-    ResetOverlay();
-    DrawPreviewBorder();
-    SwapFrame();
-    ResetOverlay();
-    DrawPreviewBorder();
-    ResetOverlay();
-    AppMode = ModePreviewStopped;
-    int32_t result = 0;
-    const FrameRangeState& r = FrameRange;
-    for (int32_t f = r.startFrame; f < r.endFrame; f++) {
-        RenderPreviewFrame(f);
-        if (!CaptureFrame(f)) {
-            snprintf(previewStatus, sizeof previewStatus, "out of memory: the preview ends at frame %d   %s", f - 1, PreviewNote);
-            ShowStatusNow("%s", previewStatus);
-            SwapFrame();
-            result = 2;
-            break;
-        }
-        const PreviewFrame& p = PreviewStore[f];
-        const int32_t product = p.width * p.height * (f - r.startFrame);
-        ShowStatusNow("memusage=%f MB   <esc> to stop", product / 1024.0 / 1024.0);
-        SwapFrame();
-        if (AsyncKeyDown(KeyEsc)) {
-            AppMode = ModeIdle;
-            menuReturnMode = ModeIdle;
-            result = 1;
-            break;
-        }
-    }
-    FlushKeyEvents();
-    if (result != 1) {
-        AppMode = ModePreviewStopped;
-        menuReturnMode = ModePreviewStopped;
-    }
-    return result;
-}
-
-void CreatePreview()
-{
-    RebuildKeyLists();
-    snprintf(previewStatus, sizeof previewStatus, "%s", PreviewNote);
-    const int32_t stopped = CapturePreview();
-    if (stopped == 1) {
-        // A take the user stopped is not a preview: nothing of it is kept.
-        ReleasePreview();
-        statusText[0] = 0;
-        ShowStatusNow("%s", "");
-        SwapFrame();
-        ShowStatusNow("%s", "");
-    }
 }
 
 void DrawPreviewFrame(int frame)

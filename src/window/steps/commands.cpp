@@ -1,6 +1,6 @@
 // The GET and PUT file commands: dialog, then the loading or writing done by
 // the formats and scene code, then the redraws and view steps around it.
-#include "window/shell/commands.h"
+#include "window/steps/commands.h"
 
 #include <sys/stat.h>
 
@@ -17,9 +17,6 @@
 #include "core/base/frames.h"
 #include "core/base/reasons.h"
 #include "core/base/status.h"
-#include "window/draw/boxes.h"
-#include "window/draw/file_dialog.h"
-#include "window/draw/primitives.h"
 #include "core/formats/breakdown.h"
 #include "core/formats/demo_files.h"
 #include "core/formats/gltf_export.h"
@@ -27,14 +24,19 @@
 #include "core/formats/sequence_export.h"
 #include "core/formats/template_file.h"
 #include "core/mesh/mesh_store.h"
-#include "window/view/view.h"
-#include "window/steps/sound_track.h"
 #include "core/scene/saved_work.h"
 #include "core/scene/scene_file.h"
 #include "core/time/sound.h"
-#include "window/shell/startup.h"
-#include "window/shell/window.h"
 #include "core/sculpt/edit_history.h"
+#include "window/draw/boxes.h"
+#include "window/draw/buffers.h"
+#include "window/draw/file_dialog.h"
+#include "window/draw/primitives.h"
+#include "window/panels/surface_panel.h"
+#include "window/screen/screen.h"
+#include "window/steps/menu_steps.h"
+#include "window/steps/sound_track.h"
+#include "window/view/view.h"
 
 enum { DialogNameSize = 500 };
 
@@ -72,6 +74,38 @@ static const char* OwnName(const char* path)
     return slash ? slash + 1 : path;
 }
 
+// The long loads and saves run as steps, each message shown as it comes.
+static int LoadModelShowingSteps(const char* name, const char* templateFolder, char* why, size_t whySize)
+{
+    std::unique_ptr<ModelLoad> load(new ModelLoad);
+    StartModelLoad(*load, name, templateFolder);
+    ShowStaleStatus();
+    while (ModelLoadStep(*load))
+        ShowStaleStatus();
+    snprintf(why, whySize, "%s", load->why);
+    return load->result;
+}
+
+static void LoadPoseSetShowingSteps(const char* name, PoseSetReport* report)
+{
+    PoseSetLoad load;
+    StartPoseSetLoad(load, name);
+    ShowStaleStatus();
+    while (PoseSetLoadStep(load))
+        ShowStaleStatus();
+    if (report) *report = load.report;
+}
+
+static void SavePoseSetShowingSteps(const char* name, char* why, size_t whySize)
+{
+    std::unique_ptr<PoseSetSave> save(new PoseSetSave);
+    StartPoseSetSave(*save, name);
+    ShowStaleStatus();
+    while (PoseSetSaveStep(*save))
+        ShowStaleStatus();
+    snprintf(why, whySize, "%s", save->why);
+}
+
 // A model file into the window's store: the model, the edge list in any
 // case, and the undo copy. Returns LoadModel's result, with why as LoadModel
 // leaves it (or the reason no copy for saving poses was kept).
@@ -81,11 +115,12 @@ static int LoadModelInWindow(const char* name, char* why, size_t whySize)
     int result = ModelNotLoaded;
     if (name && name[0]) {
         const std::string folder = DefaultTemplateFolder();
-        result = LoadModel(name, folder.empty() ? nullptr : folder.c_str(), why, whySize);
+        result = LoadModelShowingSteps(name, folder.empty() ? nullptr : folder.c_str(), why, whySize);
         if (folder.empty() && result != ModelNotLoaded)
             snprintf(why, whySize, "Can't keep a copy of %s to save poses from: no home folder", name);
     }
     BuildEdgeList();
+    ShowStaleStatus();
     if (vertexCount > 0) memcpy(undoCopy.data(), DisplaySlot(), sizeof(Vec3f) * (size_t)vertexCount);
     // Undo never reaches back into another model.
     if (result != ModelNotLoaded) ClearEditHistory();
@@ -116,7 +151,7 @@ static bool GetPosesChosen(const char* name, PoseSetReport* report = nullptr)
         ShowStatusNow("No model loaded: load a model before its poses");
         return false;
     }
-    LoadPoseSet(name, report);
+    LoadPoseSetShowingSteps(name, report);
     MarkPosesSaved();
     return true;
 }
@@ -345,7 +380,7 @@ void PutPosesCommand()
     bool refused = false;
     if (RunFileDialog(savePosesDialog, name, sizeof name)) {
         refused = WouldReplaceInputs(PoseSetFileNames(name));
-        if (!refused) SavePoseSet(name, why, sizeof why);
+        if (!refused) SavePoseSetShowingSteps(name, why, sizeof why);
     }
     if (refused) {
         char kept[StatusTextSize];
@@ -429,6 +464,7 @@ void PutSingleModelCommand()
     if (chosen) {
         char why[ReasonSize];
         const int32_t written = SaveSingleModel(name, why, sizeof why);
+        ShowStaleStatus();
         ShowExportedFrame();
         ShowExportFinished();
         if (!written) ShowStatusNow("%s", why);
@@ -448,10 +484,15 @@ void PutModelSequenceCommand()
         for (int32_t f = FrameRange.startFrame; f <= FrameRange.endFrame; f++)
             if (SequenceFrameName(name, f, frameName, sizeof frameName)) outputs.push_back(frameName);
         if (!WouldReplaceInputs(outputs)) {
-            char why[ReasonSize];
-            SaveModelSequence(name, ShowExportedFrame, why, sizeof why);
+            std::unique_ptr<SequenceExport> e(new SequenceExport);
+            StartSequenceExport(*e, name);
+            ShowStaleStatus();
+            while (SequenceExportStep(*e)) {
+                ShowExportedFrame();
+                ShowStaleStatus();
+            }
             ShowExportFinished();
-            if (why[0]) ShowStatusNow("%s", why);
+            if (e->why[0]) ShowStatusNow("%s", e->why);
         }
     }
     putSequenceState = 0;

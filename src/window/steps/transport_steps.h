@@ -1,0 +1,14 @@
+// The transport's operations in the window: the keys D, A, S and the
+// arrows, and the playback step of the mode tick. They set and kill the
+// frame timer, play the sound and draw; the frame arithmetic is the core's
+// (core/time/transport.h).
+#pragma once
+
+void StartPlayForward();     // D
+void StartPlayBackward();    // A
+void StopPlayback();         // S
+void StepForward();          // Right arrow, ModeIdle
+void StepBackward();         // Left arrow, ModeIdle
+// The last step of the mode tick: one frame of whichever playing mode is set
+// while its lamp is lit.
+void PlaybackStep();
