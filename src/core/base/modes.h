@@ -50,6 +50,7 @@ int32_t InputQuery(int slot);
 // 0xC000, an auto-repeated key-down 0x4000 (and so matches nothing).
 enum KeyCode {
     KeyEsc = 0x01,
+    KeyQ = 0x10,
     KeyBackspace = 0x0E,
     KeyT = 0x14,
     KeyA = 0x1E,

@@ -63,6 +63,9 @@ bool PlatformOpenWindow(const char* title, int width, int height)
     // The window does not capture the mouse: a drag that leaves it stops
     // reporting positions, as the input table expects.
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    // Closing the window is a request the program answers (it may ask about
+    // unsaved work), not the end of the program.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // An X server that has just lost its last client resets itself and
     // refuses connections for a moment; try again for up to a second.
     int tries = 0;
@@ -405,6 +408,8 @@ static void TranslateEvent(const SDL_Event& sdl, PlatformEvent* e)
             e->y = sdl.window.data2;
         } else if (sdl.window.event == SDL_WINDOWEVENT_EXPOSED) {
             e->kind = EventExpose;
+        } else if (sdl.window.event == SDL_WINDOWEVENT_CLOSE) {
+            e->kind = EventCloseRequest;
         }
         break;
     case SDL_MOUSEMOTION:
@@ -551,6 +556,15 @@ void PlatformPushQuit()
 {
     SDL_Event sdl{};
     sdl.type = SDL_QUIT;
+    SDL_PushEvent(&sdl);
+}
+
+void PlatformPushCloseRequest()
+{
+    SDL_Event sdl{};
+    sdl.type = SDL_WINDOWEVENT;
+    sdl.window.windowID = WindowId();
+    sdl.window.event = SDL_WINDOWEVENT_CLOSE;
     SDL_PushEvent(&sdl);
 }
 

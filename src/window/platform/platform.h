@@ -38,7 +38,8 @@ void PlatformCopyFrontToBack(int x, int y, int width, int height);
 // ---- Events
 enum PlatformEventKind {
     EventNone,
-    EventQuit,          // the window was closed
+    EventQuit,          // the program is asked to end (a signal, the session ending)
+    EventCloseRequest,  // the user closes the window: the program may ask first
     EventResize,        // width, height: the new client size
     EventExpose,        // the window needs its picture again
     EventMouseMove,     // x, y in window pixels
@@ -74,6 +75,7 @@ void PlatformPushKey(int usbScancode, int down, int repeat);
 void PlatformPushResize(int width, int height);
 void PlatformPushExpose();
 void PlatformPushQuit();
+void PlatformPushCloseRequest();
 
 // Text input: while on, typed characters also arrive as EventText, after the
 // key-down that typed them.

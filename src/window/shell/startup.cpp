@@ -9,6 +9,7 @@
 
 #include "core/anim/channels.h"
 #include "core/anim/phoneme_tracks.h"
+#include "core/base/modes.h"
 #include "core/base/status.h"
 #include "core/mesh/mesh_store.h"
 #include "core/mesh/view_state.h"
@@ -19,6 +20,7 @@
 #include "window/draw/buffers.h"
 #include "window/draw/menu.h"
 #include "window/draw/primitives.h"
+#include "window/draw/question.h"
 #include "window/panels/pose_panel.h"
 #include "window/panels/preview.h"
 #include "window/screen/screen.h"
@@ -70,11 +72,40 @@ void StartUp()
 
 [[noreturn]] void QuitNow()
 {
-    // Nothing is saved and no question is asked: the process ends here. What
-    // was printed still goes out: _Exit does not flush, and a standard output
-    // that is a file or a pipe holds its lines until it is flushed.
+    // The process ends here. What was printed still goes out: _Exit does not
+    // flush, and a standard output that is a file or a pipe holds its lines
+    // until it is flushed.
     fflush(nullptr);
     std::_Exit(1);
+}
+
+bool MayQuit()
+{
+    const int parts = UnsavedChanges();
+    if (!parts)
+        return true;
+    char what[64];
+    DescribeUnsavedChanges(parts, what, sizeof what);
+    char question[160];
+    snprintf(question, sizeof question, "Not saved since the last save: %s.", what);
+    const bool sceneChanged = parts & (UnsavedKeys | UnsavedChannels);
+    const bool headChanged = parts & (UnsavedHead | UnsavedPoses);
+    const char* detail = !headChanged ? "Save the scene before quitting?"
+                         : sceneChanged ? "Save the scene now? The head and poses are saved only with PUT."
+                                        : "The head is saved with PUT Single Model, the poses with PUT Poses.";
+    static const QuestionChoice withSave[] = {
+        {"Save scene (S)", KeyS}, {"Quit, don't save (Q)", KeyQ}, {"Cancel (Esc)", KeyEsc}};
+    static const QuestionChoice withoutSave[] = {{"Quit, don't save (Q)", KeyQ}, {"Cancel (Esc)", KeyEsc}};
+    if (!sceneChanged) {
+        const int answer = AskInWindow(question, detail, withoutSave, 2);
+        RepaintPanels();
+        return answer == 0;
+    }
+    const int answer = AskInWindow(question, detail, withSave, 3);
+    RepaintPanels();
+    if (answer == 0)
+        return SaveSceneCommand() && !(UnsavedChanges() & (UnsavedKeys | UnsavedChannels));
+    return answer == 1;
 }
 
 void RefreshPoses()
@@ -136,7 +167,12 @@ static void DeformPosesItem() { DeformPosesItemCommand(); deformPosesState = 0; 
 static void StabilizePosesItem() { StabilizePosesItemCommand(); menuSharedState = 0; }
 static void UndoItem() { UndoItemCommand(); menuSharedState = 0; }
 
-static void QuitItem() { QuitNow(); }
+static void QuitItem()
+{
+    if (MayQuit())
+        QuitNow();
+    menuSharedState = 0;
+}
 
 void BuildMenuTable()
 {

@@ -174,6 +174,12 @@ PumpResult PumpOneEvent(bool wait)
     }
     if (e.kind == EventQuit)
         return PumpQuit;
+    if (e.kind == EventCloseRequest) {
+        if (MayQuit())
+            return PumpQuit;
+        ComposeStale();
+        return PumpHandled;
+    }
     BeforeDispatch();
     DispatchEvent(e);
     ComposeStale();

@@ -104,6 +104,7 @@ static void SavePoseSetShowingSteps(const char* name, char* why, size_t whySize)
     while (PoseSetSaveStep(*save))
         ShowStaleStatus();
     snprintf(why, whySize, "%s", save->why);
+    if (save->written == PoseSetSize) MarkPosesSaved();
 }
 
 // A model file into the window's store: the model, the edge list in any
@@ -468,6 +469,7 @@ void PutSingleModelCommand()
         ShowExportedFrame();
         ShowExportFinished();
         if (!written) ShowStatusNow("%s", why);
+        else MarkHeadSaved();
     }
     menuSharedState = 0;
 }
