@@ -13,8 +13,6 @@
 
 namespace {
 
-enum { UsbQ = 20 };
-
 class Quitting : public WindowTest {
 protected:
     // Closes the window as its close box does, the answer already typed.

@@ -428,6 +428,10 @@ static void TranslateEvent(const SDL_Event& sdl, PlatformEvent* e)
         e->y = sdl.button.y;
         break;
     }
+    case SDL_MOUSEWHEEL:
+        e->kind = EventWheel;
+        e->y = sdl.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -sdl.wheel.y : sdl.wheel.y;
+        break;
     case SDL_KEYDOWN:
         e->kind = EventKeyDown;
         // An auto-repeated key-down carries the previous-state bit, so it
@@ -492,6 +496,16 @@ void PlatformPushButton(int right, int down, int x, int y)
     sdl.button.clicks = 1;
     sdl.button.x = x;
     sdl.button.y = y;
+    SDL_PushEvent(&sdl);
+}
+
+void PlatformPushWheel(int notches)
+{
+    SDL_Event sdl{};
+    sdl.type = SDL_MOUSEWHEEL;
+    sdl.wheel.windowID = WindowId();
+    sdl.wheel.y = notches;
+    sdl.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
     SDL_PushEvent(&sdl);
 }
 

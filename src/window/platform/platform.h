@@ -50,6 +50,7 @@ enum PlatformEventKind {
     EventKeyDown,       // code: set-1 scan code (+0x100 extended, +0x4000 repeat)
     EventKeyUp,         // code: set-1 scan code + 0xC000
     EventTimer,         // the frame timer
+    EventWheel,         // y: notches turned, > 0 away from the user
     EventText,          // text: characters typed (only while text input is on)
     EventOther,         // anything else (still a message for the loop)
 };
@@ -70,6 +71,7 @@ bool PlatformPollEvent(PlatformEvent* e);
 // travel the same path as those of the window system.
 void PlatformPushMouseMove(int x, int y);
 void PlatformPushButton(int right, int down, int x, int y);
+void PlatformPushWheel(int notches);
 // usbScancode: the key's USB usage id (SDL scancode); repeat as SDL reports it.
 void PlatformPushKey(int usbScancode, int down, int repeat);
 void PlatformPushResize(int width, int height);

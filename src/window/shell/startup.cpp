@@ -22,6 +22,7 @@
 #include "window/draw/primitives.h"
 #include "window/draw/question.h"
 #include "window/panels/pose_panel.h"
+#include "window/shell/input.h"
 #include "window/panels/preview.h"
 #include "window/screen/screen.h"
 #include "window/steps/commands.h"
@@ -167,6 +168,12 @@ static void DeformPosesItem() { DeformPosesItemCommand(); deformPosesState = 0; 
 static void StabilizePosesItem() { StabilizePosesItemCommand(); menuSharedState = 0; }
 static void UndoItem() { UndoItemCommand(); menuSharedState = 0; }
 
+static void HelpItem()
+{
+    menuSharedState = 0;
+    helpRequested = 1;
+}
+
 static void QuitItem()
 {
     if (MayQuit())
@@ -184,7 +191,8 @@ void BuildMenuTable()
                   {"toggle solid", &menuSharedState, ToggleSolidItem},
                   {"zoom select", &menuSharedState, ZoomSelectItem},
                   {"zoom extents", &menuSharedState, ZoomExtentsItem},
-                  {"create preview", &menuSharedState, CreatePreviewItem}}},
+                  {"create preview", &menuSharedState, CreatePreviewItem},
+                  {"keys and mouse (?)", &menuSharedState, HelpItem}}},
         {"PUT", {{"Model sequence", &putSequenceState, PutModelSequenceCommand},
                  {"Poses", &putPosesState, PutPosesCommand},
                  {"Scene", &menuSharedState, PutSceneCommand},

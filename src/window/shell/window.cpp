@@ -139,6 +139,7 @@ static void DispatchEvent(const PlatformEvent& e)
     case EventLeftUp: LeftButtonMessage(0); break;
     case EventRightDown: RightButtonMessage(1); break;
     case EventRightUp: RightButtonMessage(0); break;
+    case EventWheel: WheelMessage(e.y); break;
     case EventKeyDown: KeyDownMessage(e.code); break;
     case EventKeyUp: KeyUpMessage(e.code); break;
     default: break;   // the timer and everything else only drive the steps below
