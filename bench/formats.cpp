@@ -127,7 +127,7 @@ void BM_ModelLoad(benchmark::State& state)
 {
     Setup& world = World();
     for (auto _ : state) {
-        LwobObject* object = LwobLoad(world.head.c_str());
+        LwobObject* object = LwobLoad(world.head.c_str(), nullptr, 0);
         benchmark::DoNotOptimize(object->polygons);
         LwobRelease(object);
     }

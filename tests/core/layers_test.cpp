@@ -1,10 +1,15 @@
 // The folders of src/ are layers in the order of the README's Layout table:
 // src/core/* (the computing core) below src/window/* (the window program).
-// Every quoted include must point to its own folder or one below it, and the
+// Every quoted include must point to its own folder or one below it, the
 // computing core must reach no header of the window's code, directly or
-// through another header.
+// through another header, and every symbol an object file of a layer uses
+// (its calls and the globals it reads or writes) must be defined in its own
+// layer or below, or outside the project.
+#include <cxxabi.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path SourceRoot = TAVRIN_SOURCE_DIR;
+const fs::path BinaryRoot = TAVRIN_BINARY_DIR;
 
 std::string ReadText(const fs::path& path)
 {
@@ -89,15 +95,83 @@ std::vector<std::string> SourceFiles()
     return files;
 }
 
+// Rank of each layer of the table: 0 at the top.
+std::map<std::string, int> LayerRanks()
+{
+    const std::vector<std::string> order = LayerOrder();
+    std::map<std::string, int> rank;
+    for (size_t i = 0; i < order.size(); i++)
+        rank[order[i]] = (int)i;
+    return rank;
+}
+
+// The object file of each source of the two libraries and the two programs,
+// by source ("window/draw/menu.cpp"), where the build put it. Objects of
+// sources that no longer exist are left out.
+std::map<std::string, fs::path> ObjectFiles()
+{
+    const fs::path folders[] = {
+        BinaryRoot / "CMakeFiles" / "tavrin_core.dir" / "src",
+        BinaryRoot / "CMakeFiles" / "tavrin_gui.dir" / "src",
+        BinaryRoot / "src" / "CMakeFiles" / "tavrin.dir",
+        BinaryRoot / "src" / "CMakeFiles" / "tavrin-window.dir",
+    };
+    std::map<std::string, fs::path> objects;
+    for (const fs::path& folder : folders) {
+        if (!fs::exists(folder)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file() || name.size() < 7 || name.substr(name.size() - 6) != ".cpp.o") continue;
+            std::string source = fs::relative(entry.path(), folder).string();
+            source.resize(source.size() - 2);
+            if (fs::exists(SourceRoot / "src" / source)) objects[source] = entry.path();
+        }
+    }
+    return objects;
+}
+
+struct Symbols {
+    std::set<std::string> defined, used;
+};
+
+// The global symbols an object file defines and those it uses without
+// defining them, as nm lists them (mangled).
+Symbols SymbolsOf(const fs::path& object)
+{
+    Symbols symbols;
+    const std::string command = "nm -P '" + object.string() + "' 2>/dev/null";
+    FILE* nm = popen(command.c_str(), "r");
+    if (!nm) return symbols;
+    char line[8192];
+    while (fgets(line, sizeof line, nm)) {
+        std::istringstream fields(line);
+        std::string name, type;
+        if (!(fields >> name >> type) || type.size() != 1) continue;
+        const char t = type[0];
+        if (t == 'U' || t == 'w' || t == 'v')
+            symbols.used.insert(name);
+        else if ((t >= 'A' && t <= 'Z') || t == 'u')
+            symbols.defined.insert(name);
+    }
+    pclose(nm);
+    return symbols;
+}
+
+std::string Demangled(const std::string& name)
+{
+    int status = 0;
+    char* text = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+    const std::string readable = status == 0 && text ? text : name;
+    free(text);
+    return readable;
+}
+
 }  // namespace
 
 TEST(Layers, EveryIncludePointsToItsOwnLayerOrBelow)
 {
-    const std::vector<std::string> order = LayerOrder();
-    ASSERT_GE(order.size(), 5u) << "README.md has no Layout table of src/ folders";
-    std::map<std::string, int> rank;
-    for (size_t i = 0; i < order.size(); i++)
-        rank[order[i]] = (int)i;
+    ASSERT_GE(LayerOrder().size(), 5u) << "README.md has no Layout table of src/ folders";
+    std::map<std::string, int> rank = LayerRanks();
 
     for (const std::string& file : SourceFiles()) {
         const std::string own = Folder(file);
@@ -146,6 +220,45 @@ TEST(Layers, TheCoreReachesNoHeaderOfTheWindow)
             for (const std::string& header : system)
                 EXPECT_FALSE(std::regex_search(header, windowSystemHeader))
                     << "core source src/" << source << " reaches <" << header << "> through src/" << file;
+        }
+    }
+}
+
+TEST(Layers, EverySymbolALayerUsesIsDefinedInItOrBelow)
+{
+    std::map<std::string, int> rank = LayerRanks();
+    ASSERT_GE(rank.size(), 5u) << "README.md has no Layout table of src/ folders";
+    const std::map<std::string, fs::path> objects = ObjectFiles();
+    // Every source of the core has its object; so has every source of the
+    // window where the window is built.
+    const bool windowBuilt = fs::exists(BinaryRoot / "CMakeFiles" / "tavrin_gui.dir");
+    for (const std::string& file : SourceFiles()) {
+        const bool built = InCore(file) || windowBuilt;
+        if (built && file.size() > 4 && file.substr(file.size() - 4) == ".cpp") {
+            EXPECT_EQ(objects.count(file), 1u) << "no object file of src/" << file << " under " << BinaryRoot;
+        }
+    }
+
+    std::map<std::string, Symbols> symbols;
+    // Where each symbol is defined: the sources, by layer rank.
+    std::map<std::string, std::map<int, std::string>> definedAt;
+    for (const auto& [source, object] : objects) {
+        const std::string layer = Folder(source);
+        ASSERT_TRUE(rank.count(layer)) << "src/" << layer << " has no row in the README's Layout table";
+        symbols[source] = SymbolsOf(object);
+        EXPECT_FALSE(symbols[source].defined.empty() && symbols[source].used.empty())
+            << "nm read nothing from " << object;
+        for (const std::string& name : symbols[source].defined) definedAt[name].emplace(rank[layer], source);
+    }
+    for (const auto& [source, own] : symbols) {
+        const int ownRank = rank[Folder(source)];
+        for (const std::string& name : own.used) {
+            const auto at = definedAt.find(name);
+            if (at == definedAt.end()) continue;   // outside the project
+            // The lowest layer that defines it (the largest rank).
+            const auto& [definerRank, definer] = *at->second.rbegin();
+            EXPECT_GE(definerRank, ownRank) << "src/" << source << " uses " << Demangled(name) << ", defined in src/"
+                                            << definer << ": " << Folder(definer) << " is above " << Folder(source);
         }
     }
 }

@@ -18,6 +18,14 @@
 
 namespace {
 
+// Why the last LoadAndSay gave no object; empty after one that loaded.
+char loadWhy[ReasonSize];
+LwobObject* LoadAndSay(const std::string& path)
+{
+    loadWhy[0] = 0;
+    return objectLoader.Load(path.c_str(), loadWhy, sizeof loadWhy);
+}
+
 uint32_t BigU32Of(const Bytes& b, size_t at)
 {
     return (uint32_t)b[at] << 24 | (uint32_t)b[at + 1] << 16 | (uint32_t)b[at + 2] << 8 | b[at + 3];
@@ -50,9 +58,9 @@ TEST(LwobReader, EverySharedSampleLoadsWithItsCounts)
 {
     for (const SharedFile& file : SharedFiles) {
         SCOPED_TRACE(file.name);
-        LwobObject* object = objectLoader.Load((Shared + file.name).c_str());
-        ASSERT_NE(object, nullptr) << objectLoadError;
-        EXPECT_STREQ(objectLoadError, "");
+        LwobObject* object = LoadAndSay((Shared + file.name));
+        ASSERT_NE(object, nullptr) << loadWhy;
+        EXPECT_STREQ(loadWhy, "");
         EXPECT_EQ(objectLoader.PointCount(object), file.points);
         EXPECT_EQ(objectLoader.PolygonCount(object), file.polygons);
         EXPECT_EQ(objectLoader.SurfaceCount(object), file.surfaces);
@@ -72,13 +80,13 @@ TEST(LwobReader, EverySharedSampleLoadsWithItsCounts)
 
 TEST(LwobReader, SurfaceNamesPaddedBothWaysInTheirOrder)
 {
-    LwobObject* object = objectLoader.Load((Shared + "blenderlwo_box1_5.lwo").c_str());
+    LwobObject* object = LoadAndSay((Shared + "blenderlwo_box1_5.lwo"));
     ASSERT_NE(object, nullptr);
     const char* names[] = {"Bottom", "Back", "Right", "Front", "Left", "Top"};
     for (int s = 0; s < 6; s++) EXPECT_EQ(objectLoader.SurfaceAt(object, s)->name, names[s]);
     objectLoader.Release(object);
 
-    object = objectLoader.Load((Shared + "assimp_quickdraw_laserbeam.lwo").c_str());
+    object = LoadAndSay((Shared + "assimp_quickdraw_laserbeam.lwo"));
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(objectLoader.SurfaceAt(object, 0)->name, "Laser : Blue");
     objectLoader.Release(object);
@@ -86,8 +94,8 @@ TEST(LwobReader, SurfaceNamesPaddedBothWaysInTheirOrder)
 
 TEST(LwobReader, DetailPolygonsAreDroppedAndTheNextPolygonReadRight)
 {
-    LwobObject* object = objectLoader.Load((Own + "details.lwo").c_str());
-    ASSERT_NE(object, nullptr) << objectLoadError;
+    LwobObject* object = LoadAndSay((Own + "details.lwo"));
+    ASSERT_NE(object, nullptr) << loadWhy;
     ASSERT_EQ(object->polygonCount, 3);
     EXPECT_EQ(object->detailPolygonCount, 2);
     const LwobPolygon* first = objectLoader.PolygonAt(object, 0);
@@ -106,8 +114,8 @@ TEST(LwobReader, SurfTakesTheChunkOfExactlyItsNameWhateverTheOrder)
 {
     // SRFS: "Lip" (4 bytes with NUL), "Skin" (6 with NUL and pad), "Eyes".
     // SURF chunks in the order Skin, "Lips" (longer, must not match Lip), Lip.
-    LwobObject* object = objectLoader.Load((Own + "details.lwo").c_str());
-    ASSERT_NE(object, nullptr) << objectLoadError;
+    LwobObject* object = LoadAndSay((Own + "details.lwo"));
+    ASSERT_NE(object, nullptr) << loadWhy;
     ASSERT_EQ(object->surfaceCount, 3);
     const LwobSurface* lip = objectLoader.SurfaceAt(object, 0);
     const LwobSurface* skin = objectLoader.SurfaceAt(object, 1);
@@ -124,7 +132,7 @@ TEST(LwobReader, SurfTakesTheChunkOfExactlyItsNameWhateverTheOrder)
 
 TEST(LwobReader, QueriesTakeTheIndexModulo65536)
 {
-    LwobObject* object = objectLoader.Load((Own + "details.lwo").c_str());
+    LwobObject* object = LoadAndSay((Own + "details.lwo"));
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(objectLoader.PointAt(object, 65536), objectLoader.PointAt(object, 0));
     EXPECT_EQ(objectLoader.PointAt(object, 65536 + 4)->z, 2.0f);
@@ -199,8 +207,8 @@ TEST(LwobReader, RealFilesThatMustBeRefused)
     };
     for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(objectLoader.Load(path.c_str()), nullptr);
-        EXPECT_STREQ(objectLoadError, reason);
+        EXPECT_EQ(LoadAndSay(path), nullptr);
+        EXPECT_STREQ(loadWhy, reason);
     }
 }
 
@@ -256,8 +264,8 @@ TEST(LwobReader, TheFirstOfTwoPntsChunksHoldsThePoints)
     const Vec3f animated[3] = {{0.5f, 0, -1}, {1.5f, 0, -1}, {1.5f, 1, -1}};
     char reason[ReasonSize];
     ASSERT_EQ(WriteLwobFromTemplate(model.c_str(), frame.c_str(), 3, animated, reason, sizeof reason), 3) << reason;
-    object = objectLoader.Load(frame.c_str());
-    ASSERT_NE(object, nullptr) << objectLoadError;
+    object = LoadAndSay(frame);
+    ASSERT_NE(object, nullptr) << loadWhy;
     ASSERT_EQ(object->pointCount, 3);
     for (int i = 0; i < 3; i++) {
         EXPECT_EQ(object->points[i].x, animated[i].x) << "point " << i;
@@ -298,8 +306,8 @@ TEST(LwobReader, AFileCutAfterItsPointsPolygonsAndNamesStillReads)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(WriteBytes(path, c.bytes));
-        LwobObject* object = objectLoader.Load(path.c_str());
-        ASSERT_NE(object, nullptr) << objectLoadError;
+        LwobObject* object = LoadAndSay(path);
+        ASSERT_NE(object, nullptr) << loadWhy;
         EXPECT_EQ(object->pointCount, 26);
         EXPECT_EQ(object->polygonCount, 48);
         ASSERT_EQ(object->surfaceCount, 1);
@@ -348,8 +356,8 @@ TEST(LwobReader, ALargeFileOfZerosIsRefusedFromItsHeader)
     close(fd);
     struct rusage before, after;
     getrusage(RUSAGE_SELF, &before);
-    EXPECT_EQ(objectLoader.Load(path.c_str()), nullptr);
-    EXPECT_STREQ(objectLoadError, "not an LWOB object");
+    EXPECT_EQ(LoadAndSay(path), nullptr);
+    EXPECT_STREQ(loadWhy, "not an LWOB object");
     getrusage(RUSAGE_SELF, &after);
     unlink(path.c_str());
     // ru_maxrss is in kilobytes; reading the file would add 500 MB.

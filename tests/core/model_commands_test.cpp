@@ -319,8 +319,8 @@ TEST_F(ModelCommands, PutPosesWritesFiftyFilesThatReadBack)
     for (int p : {1, 2, 50}) {
         char name[64];
         snprintf(name, sizeof name, "/out.d/talk.%04d.lwo", p);
-        LwobObject* object = LwobLoad((folder + name).c_str());
-        ASSERT_NE(object, nullptr) << objectLoadError;
+        LwobObject* object = LwobLoad((folder + name).c_str(), reason, sizeof reason);
+        ASSERT_NE(object, nullptr) << reason;
         EXPECT_EQ(object->points[3].x, (float)p);
         EXPECT_EQ(object->points[3].y, 3.0f);
         EXPECT_EQ(object->polygonCount, 3);

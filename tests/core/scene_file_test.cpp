@@ -57,12 +57,12 @@ int WriteProgramScene(const std::string& name)
     return WriteScene(name.c_str(), *scene);
 }
 
-bool ReadProgramScene(const std::string& name, std::string* why = nullptr)
+bool ReadProgramScene(const std::string& name, std::string* why = nullptr, std::string* rangeNotes = nullptr)
 {
     std::unique_ptr<Scene> scene(new Scene);
     SceneFromProgram(*scene);
     char reason[ReasonSize];
-    if (!ReadScene(name.c_str(), *scene, reason, sizeof reason)) {
+    if (!ReadScene(name.c_str(), *scene, reason, sizeof reason, rangeNotes)) {
         if (why) *why = reason;
         return false;
     }
@@ -146,10 +146,11 @@ TEST_F(SceneTest, RoundTripRestoresTracksChannelsNamesRangeAndRate)
     ResetAnimation();
     PerformanceChannels[3].enabled = 1;   // not named by the file: stays
     PerformanceChannels[0].x[151] = 0.5f; // a frame the file does not mention: stays
+    std::string rangeNotes;
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(ReadProgramScene(name));
-    // The reader prints nothing: the window program says the range itself.
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_TRUE(ReadProgramScene(name, nullptr, &rangeNotes));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the reader prints nothing itself";
+    EXPECT_EQ(rangeNotes, "start=3\nend=150\n");
 
     for (int t = 0; t < 2; t++)
         for (int f = 1; f <= 9999; f++) ASSERT_EQ(PhonemeTrack[t][f], f <= 150 ? saved[t][f] : -1) << t << " " << f;

@@ -58,7 +58,7 @@ TEST_F(TemplateWriter, RoundTripChangesOnlyThePointData)
     for (const char* sample : {"assimp_quickdraw_laserbeam.lwo", "blenderlwo_box1_5.lwo"}) {
         SCOPED_TRACE(sample);
         const std::string templatePath = TemplateFrom(sample);
-        LwobObject* base = LwobLoad(templatePath.c_str());
+        LwobObject* base = LwobLoad(templatePath.c_str(), why, sizeof why);
         ASSERT_NE(base, nullptr);
         std::vector<Vec3f> moved(base->points, base->points + base->pointCount);
         for (size_t i = 0; i < moved.size(); i++) moved[i] = {moved[i].x + 1.5f, moved[i].y * 2, -(float)i};
@@ -66,8 +66,8 @@ TEST_F(TemplateWriter, RoundTripChangesOnlyThePointData)
         ASSERT_EQ(WriteLwobFromTemplate(templatePath.c_str(), out.c_str(), base->pointCount, moved.data(), why, sizeof why),
                   base->pointCount);
 
-        LwobObject* back = LwobLoad(out.c_str());
-        ASSERT_NE(back, nullptr) << objectLoadError;
+        LwobObject* back = LwobLoad(out.c_str(), why, sizeof why);
+        ASSERT_NE(back, nullptr) << why;
         ASSERT_EQ(back->pointCount, base->pointCount);
         for (int i = 0; i < back->pointCount; i++) {
             EXPECT_EQ(back->points[i].x, moved[i].x);

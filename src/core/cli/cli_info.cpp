@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/reasons.h"
 #include "core/formats/lwob_reader.h"
 #include "core/cli/command_line.h"
 
@@ -178,9 +179,10 @@ int RunInfoCommand(int argc, char** argv)
         fprintf(stderr, "usage: tavrin info FILE.lwo [--json]\n");
         return 2;
     }
-    LwobObject* object = objectLoader.Load(fileName);
+    char why[ReasonSize];
+    LwobObject* object = objectLoader.Load(fileName, why, sizeof why);
     if (!object) {
-        fprintf(stderr, "tavrin: can't read %s: %s\n", fileName, objectLoadError);
+        fprintf(stderr, "tavrin: can't read %s: %s\n", fileName, why);
         return 1;
     }
     if (json) PrintJson(object);

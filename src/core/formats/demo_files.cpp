@@ -78,14 +78,14 @@ void BuildDemoScene(Scene& scene)
 bool DemoFilesUsable(const char* dir)
 {
     const std::string folder(dir);
-    LwobObject* head = LwobLoad((folder + "/head.lwo").c_str());
+    LwobObject* head = LwobLoad((folder + "/head.lwo").c_str(), nullptr, 0);
     const int32_t points = head ? head->pointCount : 0;
     LwobRelease(head);
     if (points <= 0) return false;
     for (int p = 1; p <= 50; p++) {
         char name[40];
         snprintf(name, sizeof name, "/head.%04d.lwo", p);
-        LwobObject* pose = LwobLoad((folder + name).c_str());
+        LwobObject* pose = LwobLoad((folder + name).c_str(), nullptr, 0);
         const bool same = pose && pose->pointCount == points;
         LwobRelease(pose);
         if (!same) return false;

@@ -35,8 +35,6 @@
 #define UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
-char objectLoadError[ObjectLoadErrorSize];
-
 const ObjectLoader objectLoader = {
     LwobLoad,       LwobRelease,     LwobPointCount,  LwobPolygonCount,
     LwobSurfaceCount, LwobPointAt, LwobPolygonAt, LwobSurfaceAt,
@@ -521,13 +519,13 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
     return object.release();
 }
 
-static LwobObject* LoadFile(const char* fileName, bool keepBytes)
+static LwobObject* LoadFile(const char* fileName, bool keepBytes, char* why, size_t whySize)
 {
     std::unique_ptr<uint8_t[]> data;
     size_t size = 0, room = 0;
-    if (!ReadFileInto(fileName, true, true, data, size, room, objectLoadError, sizeof objectLoadError))
+    if (!ReadFileInto(fileName, true, true, data, size, room, why, whySize))
         return nullptr;
-    LwobObject* object = LwobParse(data.get(), size, objectLoadError, sizeof objectLoadError);
+    LwobObject* object = LwobParse(data.get(), size, why, whySize);
     if (object && keepBytes) {
         object->fileData = std::move(data);
         object->fileSize = size;
@@ -538,8 +536,15 @@ static LwobObject* LoadFile(const char* fileName, bool keepBytes)
     return object;
 }
 
-LwobObject* LwobLoad(const char* fileName) { return LoadFile(fileName, false); }
-LwobObject* LwobLoadKeepingBytes(const char* fileName) { return LoadFile(fileName, true); }
+LwobObject* LwobLoad(const char* fileName, char* why, size_t whySize)
+{
+    return LoadFile(fileName, false, why, whySize);
+}
+
+LwobObject* LwobLoadKeepingBytes(const char* fileName, char* why, size_t whySize)
+{
+    return LoadFile(fileName, true, why, whySize);
+}
 
 LwobObject::~LwobObject()
 {

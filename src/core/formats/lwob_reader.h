@@ -7,9 +7,9 @@
 // file cut after the chunks it needs still reads; a point coordinate that is
 // an infinity or a NaN is refused. Of two PNTS chunks the first holds the
 // points (the one the template writer replaces).
-// When Load returns no object, objectLoadError says why ("not an LWOB
-// object", "file ends inside the POLS chunk", or the system's text for a file
-// that cannot be opened) so that callers can show "Can't read %s: %s".
+// When Load returns no object, it says why ("not an LWOB object", "file ends
+// inside the POLS chunk", or the system's text for a file that cannot be
+// opened) so that callers can show "Can't read %s: %s".
 #pragma once
 
 #include <cstddef>
@@ -71,14 +71,10 @@ struct LwobObject {
     ~LwobObject();                     // keeps storage and fileData for the next Load
 };
 
-enum { ObjectLoadErrorSize = 200 };
-// Why the last Load failed; empty after a successful Load.
-extern char objectLoadError[ObjectLoadErrorSize];
-
 // The eight operations. The index of PointAt, PolygonAt and SurfaceAt is
 // taken modulo 65536 before it is compared with the count; out of range gives
 // nullptr.
-LwobObject* LwobLoad(const char* fileName);
+LwobObject* LwobLoad(const char* fileName, char* why, size_t whySize);
 void LwobRelease(LwobObject* object);
 int32_t LwobPointCount(const LwobObject* object);
 int32_t LwobPolygonCount(const LwobObject* object);
@@ -88,7 +84,7 @@ const LwobPolygon* LwobPolygonAt(const LwobObject* object, int32_t index);
 const LwobSurface* LwobSurfaceAt(const LwobObject* object, int32_t index);
 
 struct ObjectLoader {
-    LwobObject* (*Load)(const char* fileName);
+    LwobObject* (*Load)(const char* fileName, char* why, size_t whySize);
     void (*Release)(LwobObject* object);
     int32_t (*PointCount)(const LwobObject* object);
     int32_t (*PolygonCount)(const LwobObject* object);
@@ -101,7 +97,7 @@ extern const ObjectLoader objectLoader;
 
 // Load that also keeps the file's bytes in object->fileData (the model
 // loader writes them to the template file without reading the file again).
-LwobObject* LwobLoadKeepingBytes(const char* fileName);
+LwobObject* LwobLoadKeepingBytes(const char* fileName, char* why, size_t whySize);
 
 // Parses an LWOB file already in memory. Returns nullptr and writes the
 // reason into why (whySize bytes, may be 0) when the bytes are not a usable

@@ -51,9 +51,11 @@ void StartModelLoad(ModelLoad& load, const char* fileName, const char* templateF
 static bool ReadModelFile(ModelLoad& load)
 {
     const char* fileName = load.fileName.c_str();
-    LwobObject* object = load.templateFolder.empty() ? objectLoader.Load(fileName) : LwobLoadKeepingBytes(fileName);
+    char reason[ReasonSize];
+    LwobObject* object = load.templateFolder.empty() ? objectLoader.Load(fileName, reason, sizeof reason)
+                                                     : LwobLoadKeepingBytes(fileName, reason, sizeof reason);
     if (!object) {
-        SayWhy(load.why, sizeof load.why, "Can't read %s: %s", fileName, objectLoadError);
+        SayWhy(load.why, sizeof load.why, "Can't read %s: %s", fileName, reason);
         return false;
     }
     const int32_t n = objectLoader.PointCount(object);
@@ -200,9 +202,10 @@ static int32_t CopyPosePoints(LwobObject* object, Vec3f* destination, int32_t* f
 bool LoadPoseFile(const char* fileName, int32_t* filePoints, char* why, size_t whySize)
 {
     SetStatus("Loading %s", fileName);
-    LwobObject* object = objectLoader.Load(fileName);
+    char reason[ReasonSize];
+    LwobObject* object = objectLoader.Load(fileName, reason, sizeof reason);
     if (!object) {
-        SayWhy(why, whySize, "Can't read %s: %s", fileName, objectLoadError);
+        SayWhy(why, whySize, "Can't read %s: %s", fileName, reason);
         return false;
     }
     SetStatus("Parsing %s", fileName);
@@ -304,7 +307,7 @@ bool PoseSetLoadStep(PoseSetLoad& load)
         load.stage = PoseOpened;
         return true;
     case PoseOpened:
-        load.object = objectLoader.Load(load.name.c_str());
+        load.object = objectLoader.Load(load.name.c_str(), nullptr, 0);
         if (!load.object) {
             load.report.missing++;
             EndPoseFile(load, -1);

@@ -17,7 +17,7 @@ bool LwobTemplateFromBytes(const uint8_t* data, size_t size, LwobTemplate& lwobT
 {
     // The reader itself finds the points, so the writer replaces exactly the
     // chunk that every reader of the output reads.
-    char reason[ObjectLoadErrorSize];
+    char reason[ReasonSize];
     LwobObject* object = LwobParse(data, size, reason, sizeof reason);
     if (!object) {
         SayWhy(why, whySize, "%s", reason);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/anim/pose_table.h"
 #include "core/base/file_io.h"
@@ -412,7 +413,7 @@ bool IsSceneRecord(const char* line)
     return false;
 }
 
-void ReadSceneLine(char* line, Scene& scene)
+void ReadSceneLine(char* line, Scene& scene, std::string* rangeNotes)
 {
     // CR belongs to the line end of a CR LF file, never to a value.
     const char first = line[0];
@@ -481,6 +482,8 @@ void ReadSceneLine(char* line, Scene& scene)
         scene.startFrame = start;
         scene.endFrame = end;
         scene.rangeRead = 1;
+        if (rangeNotes)
+            *rangeNotes += "start=" + std::to_string(start) + "\nend=" + std::to_string(end) + "\n";
         return;
     }
     default:
@@ -505,8 +508,9 @@ char* SceneFileOf(Scene& scene, int record)
 
 }  // namespace
 
-int32_t ReadSceneText(const char* text, size_t size, Scene& scene)
+int32_t ReadSceneText(const char* text, size_t size, Scene& scene, std::string* rangeNotes)
 {
+    if (rangeNotes) rangeNotes->clear();
     for (int t = 0; t < 2; t++)
         for (int f = 0; f <= LastKeyFrame; f++)
             scene.tracks[t][f] = NoKey;
@@ -548,12 +552,12 @@ int32_t ReadSceneText(const char* text, size_t size, Scene& scene)
         line[n] = 0;
         // A NUL inside the line ends it, as it would for a C string.
         records += IsSceneRecord(line);
-        ReadSceneLine(line, scene);
+        ReadSceneLine(line, scene, rangeNotes);
     }
     return records;
 }
 
-bool ReadScene(const char* fileName, Scene& scene, char* why, size_t whySize)
+bool ReadScene(const char* fileName, Scene& scene, char* why, size_t whySize, std::string* rangeNotes)
 {
     std::unique_ptr<uint8_t[]> data;
     size_t size = 0;
@@ -564,7 +568,7 @@ bool ReadScene(const char* fileName, Scene& scene, char* why, size_t whySize)
         return false;
     }
     std::unique_ptr<Scene> read(new Scene(scene));
-    if (ReadSceneText(reinterpret_cast<const char*>(data.get()), size, *read) == 0) {
+    if (ReadSceneText(reinterpret_cast<const char*>(data.get()), size, *read, rangeNotes) == 0) {
         SayWhy(why, whySize, "no scene in it");
         return false;
     }

@@ -71,7 +71,10 @@ void SceneFilesNotRecorded(const Scene& scene, const char* sceneFileName, char* 
 // set from the text; channels, names, range and rate named by the text are
 // replaced, everything else stays. Lines that break a limit are skipped.
 // Returns the number of scene records read (a text with none is no scene).
-int32_t ReadSceneText(const char* text, size_t size, Scene& scene);
+// rangeNotes, when given, receives "start=S\nend=E\n" for each range line
+// read, as it took the range: the reader's diagnostics, which the program
+// that reads prints (the window on standard output).
+int32_t ReadSceneText(const char* text, size_t size, Scene& scene, std::string* rangeNotes = nullptr);
 
 // Writes the scene to fileName. The text goes to a temporary file beside it
 // that is renamed into place, so an existing scene is never truncated before
@@ -83,4 +86,4 @@ int WriteScene(const char* fileName, const Scene& scene);
 // recorded file names against the folder of fileName. Returns false,
 // with the reason in why, when the file cannot be read or holds no scene
 // record ("no scene in it"); the scene is then unchanged.
-bool ReadScene(const char* fileName, Scene& scene, char* why, size_t whySize);
+bool ReadScene(const char* fileName, Scene& scene, char* why, size_t whySize, std::string* rangeNotes = nullptr);

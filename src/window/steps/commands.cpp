@@ -135,11 +135,11 @@ static int LoadModelInWindow(const char* name, char* why, size_t whySize)
 // GET "Model" after its dialog: the model (when one was chosen), the edge
 // list in any case, and the undo copy. Returns true when a new base model
 // was loaded, whose thumbnails must be rendered again. A reason to complain
-// stays on the status line over the edge count.
-static bool GetModelChosen(const char* name)
+// (why, empty when there is none) stays on the status line over the edge
+// count.
+static bool GetModelChosen(const char* name, char* why, size_t whySize)
 {
-    char why[ReasonSize];
-    const int result = LoadModelInWindow(name, why, sizeof why);
+    const int result = LoadModelInWindow(name, why, whySize);
     if (why[0]) ShowStatusNow("%s", why);
     return result == ModelBaseLoaded;
 }
@@ -160,23 +160,33 @@ static bool GetPosesChosen(const char* name, PoseSetReport* report = nullptr)
 // ---------------------------------------------------------------------------
 // GET
 
-void GetModelCommand()
+// GET "Model"; complaint receives why the chosen file was not taken whole
+// (the load's reason or the dialog's refusal), empty when nothing went wrong.
+static void GetModel(char* complaint, size_t complaintSize)
 {
     char name[DialogNameSize];
     RunFileDialog(openModelDialog, name, sizeof name);
+    char why[ReasonSize] = "";
     // Also without a file: the edge list is rebuilt and the window repainted.
-    if (GetModelChosen(name)) {
+    if (GetModelChosen(name, why, sizeof why)) {
         ThumbnailsStale = 1;
         // Said last, so the load's own messages do not hide it; a reason
         // why something failed matters more and stays.
         const int rows = SurfacePanelRows();
-        if (surfaceCount > rows && strncmp(statusText, "Can't", 5) != 0)
+        if (surfaceCount > rows && !why[0])
             ShowStatusNow("This model has %d surfaces; the surface panel has room for the first %d", surfaceCount,
                           rows);
     }
     FullRedraw();
     ShowRefusal();
     getModelState = 0;
+    snprintf(complaint, complaintSize, "%s", why[0] ? why : FileDialogRefusal());
+}
+
+void GetModelCommand()
+{
+    char complaint[ReasonSize];
+    GetModel(complaint, sizeof complaint);
 }
 
 void GetPosesCommand()
@@ -554,11 +564,10 @@ bool LoadDemoAtStart()
     char name[4096];
     snprintf(name, sizeof name, "%s/head.lwo", folder);
     QueueDialogAnswer(name);
-    GetModelCommand();
     // A complaint of the model's load (no copy for saving poses, say) must
     // outlive the messages of the poses and the scene.
     char complaint[StatusTextSize] = "";
-    if (!strncmp(statusText, "Can't", 5)) memcpy(complaint, statusText, sizeof complaint);
+    GetModel(complaint, sizeof complaint);
     snprintf(name, sizeof name, "%s/head.0001.lwo", folder);
     QueueDialogAnswer(name);
     GetPosesCommand();
@@ -566,8 +575,7 @@ bool LoadDemoAtStart()
     // which the scene then sets to the line's frames.
     snprintf(name, sizeof name, "%s/talk.wav", folder);
     QueueDialogAnswer(name);
-    LoadSoundTrack();
-    if (!complaint[0] && !strncmp(statusText, "Can't", 5)) memcpy(complaint, statusText, sizeof complaint);
+    if (!LoadSoundTrack() && !complaint[0]) snprintf(complaint, sizeof complaint, "%s", statusText);
     snprintf(name, sizeof name, "%s/talk.scene", folder);
     QueueDialogAnswer(name);
     GetSceneCommand();

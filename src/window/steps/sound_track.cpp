@@ -72,13 +72,14 @@ bool LoadSoundFile(const char* path, char* report, size_t reportSize)
     return true;
 }
 
-void LoadSoundTrack()
+bool LoadSoundTrack()
 {
     char name[DialogNameSize];
     char report[ReasonSize] = "";
+    bool loaded = true;
     if (RunFileDialog(openAudioDialog, name, sizeof name)) {
         ShowStatusNow("loading %s.", name);
-        LoadSoundFile(name, report, sizeof report);
+        loaded = LoadSoundFile(name, report, sizeof report);
     }
     LayoutButtonPanel();
     FullRedraw();
@@ -86,6 +87,7 @@ void LoadSoundTrack()
         ShowStatusNow("%s", FileDialogRefusal());
     else if (report[0])
         ShowStatusNow("%s", report);
+    return loaded && !FileDialogRefusal()[0];
 }
 
 // ---------------------------------------------------------------------------

@@ -9,8 +9,10 @@
 
 // GET "Audio file": the "Open Audio File" dialog, then LoadSoundFile. A
 // cancelled dialog keeps the sound that was loaded. Ends with a full redraw
-// and the report on the status line.
-void LoadSoundTrack();
+// and the report on the status line. Returns false when a file was named but
+// not loaded (the dialog refused it, or it cannot be played): the report says
+// why.
+bool LoadSoundTrack();
 
 // Loads the WAV file path as the sound track. Returns true with what was
 // loaded in report ("Loaded NAME: ..."); false with "Can't play NAME:
