@@ -649,22 +649,14 @@ int FrameTimerRunning()
 // ---------------------------------------------------------------------------
 // [SECTION] Asynchronous key state
 
-static std::atomic<uint32_t> asyncKeyReads{0};
-
 int AsyncKeyDown(int set1Code)
 {
     int usb = UsbFromSet1(set1Code);
     if (usb < 0)
         return 0;
     SDL_PumpEvents();
-    asyncKeyReads++;
     const Uint8* state = SDL_GetKeyboardState(nullptr);
     return state[usb] ? 1 : 0;
-}
-
-uint32_t AsyncKeyReads()
-{
-    return asyncKeyReads;
 }
 
 void FlushKeyEvents()

@@ -99,9 +99,6 @@ int FrameTimerRunning();
 // ---- Asynchronous key state: 1 while the key with this set-1 code is held.
 // Pumps the window system's events (they are queued, not lost).
 int AsyncKeyDown(int set1Code);
-// How many times the key state has been read: a test that types on the real
-// keyboard waits on it to know the program has seen a key go up.
-uint32_t AsyncKeyReads();
 // Drops the key events queued while polling the key state.
 void FlushKeyEvents();
 
