@@ -300,7 +300,9 @@ void KeyDownMessage(int code)
         if (AppMode == ModeIdle)
             StartRecording();
     } else if (code == KeyEsc) {
-        if (AppMode == ModeRecord) {
+        if (AppMode == ModeMenu) {
+            CloseOpenMenu();
+        } else if (AppMode == ModeRecord) {
             InputTable[InputRecordState] = 3;
             RecordTick();
         } else if (IsPreviewMode(AppMode)) {
