@@ -170,3 +170,36 @@ TEST(ReopenProgram, TavrinWithASceneOpensTheWindowOnIt)
 }
 
 }  // namespace
+
+namespace {
+
+// A file dropped on the window opens by its kind.
+TEST_F(Reopen, DroppedFilesOpenByTheirKind)
+{
+    auto drop = [](const std::string& path) {
+        PlatformPushDrop(path.c_str());
+        Drain();
+    };
+    drop(work + "/head.lwo");
+    EXPECT_EQ(std::string(modelPath), work + "/head.lwo");
+    const int32_t points = vertexCount;
+    EXPECT_GT(points, 1000);
+    drop(work + "/head.0007.lwo");
+    EXPECT_EQ(std::string(posePath), work + "/head.0007.lwo") << "a numbered file is the pose set";
+    EXPECT_EQ(std::string(modelPath), work + "/head.lwo");
+    drop(work + "/talk.wav");
+    EXPECT_EQ(SoundLoaded, 1);
+    EXPECT_EQ(std::string(soundPath), work + "/talk.wav");
+    drop(TAVRIN_TEST_FIXTURES "/breakdown/talk.tsv");
+    EXPECT_NE(std::string(statusText).find("8 keys from talk.tsv on track 1"), std::string::npos) << statusText;
+    drop(work + "/talk.scene");
+    EXPECT_STREQ(CurrentSceneFile(), (work + "/talk.scene").c_str());
+    EXPECT_EQ(PhonemeTrack[0][2], 34);
+    EXPECT_EQ(QueuedDialogAnswers(), 0);
+
+    drop(folder + "/notes.txt");
+    EXPECT_STREQ(statusText, "Can't open notes.txt: drop a .scene, .wav, .lwo, .tsv, .json or .dat file");
+    EXPECT_EQ(vertexCount, points);
+}
+
+}  // namespace

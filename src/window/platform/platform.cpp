@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 
 // ---------------------------------------------------------------------------
 // [SECTION] Window and context
@@ -390,6 +391,13 @@ static int UsbFromSet1(int code)
 
 static std::atomic<int> timerEventPending{0};
 
+static std::string droppedFile;
+
+const char* PlatformDroppedFile()
+{
+    return droppedFile.c_str();
+}
+
 static void TranslateEvent(const SDL_Event& sdl, PlatformEvent* e)
 {
     *e = PlatformEvent{EventOther, 0, 0, 0, {}};
@@ -428,6 +436,11 @@ static void TranslateEvent(const SDL_Event& sdl, PlatformEvent* e)
         e->y = sdl.button.y;
         break;
     }
+    case SDL_DROPFILE:
+        e->kind = EventDrop;
+        droppedFile = sdl.drop.file ? sdl.drop.file : "";
+        SDL_free(sdl.drop.file);
+        break;
     case SDL_MOUSEWHEEL:
         e->kind = EventWheel;
         e->y = sdl.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -sdl.wheel.y : sdl.wheel.y;
@@ -570,6 +583,15 @@ void PlatformPushQuit()
 {
     SDL_Event sdl{};
     sdl.type = SDL_QUIT;
+    SDL_PushEvent(&sdl);
+}
+
+void PlatformPushDrop(const char* path)
+{
+    SDL_Event sdl{};
+    sdl.type = SDL_DROPFILE;
+    sdl.drop.windowID = WindowId();
+    sdl.drop.file = SDL_strdup(path);
     SDL_PushEvent(&sdl);
 }
 

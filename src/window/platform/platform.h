@@ -51,6 +51,7 @@ enum PlatformEventKind {
     EventKeyUp,         // code: set-1 scan code + 0xC000
     EventTimer,         // the frame timer
     EventWheel,         // y: notches turned, > 0 away from the user
+    EventDrop,          // a file was dropped on the window: PlatformDroppedFile names it
     EventText,          // text: characters typed (only while text input is on)
     EventOther,         // anything else (still a message for the loop)
 };
@@ -78,6 +79,9 @@ void PlatformPushResize(int width, int height);
 void PlatformPushExpose();
 void PlatformPushQuit();
 void PlatformPushCloseRequest();
+void PlatformPushDrop(const char* path);
+// The file of the last EventDrop taken from the queue.
+const char* PlatformDroppedFile();
 
 // Text input: while on, typed characters also arrive as EventText, after the
 // key-down that typed them.

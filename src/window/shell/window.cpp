@@ -140,6 +140,7 @@ static void DispatchEvent(const PlatformEvent& e)
     case EventRightDown: RightButtonMessage(1); break;
     case EventRightUp: RightButtonMessage(0); break;
     case EventWheel: WheelMessage(e.y); break;
+    case EventDrop: OpenDroppedFile(PlatformDroppedFile()); break;
     case EventKeyDown: KeyDownMessage(e.code); break;
     case EventKeyUp: KeyUpMessage(e.code); break;
     default: break;   // the timer and everything else only drive the steps below

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "core/anim/phoneme_tracks.h"
 #include "core/base/file_io.h"
 #include "core/base/frames.h"
+#include "core/base/modes.h"
 #include "core/base/reasons.h"
 #include "core/base/status.h"
 #include "core/formats/breakdown.h"
@@ -362,6 +364,60 @@ void GetBreakdownCommand()
     FullRedraw();
     ShowRefusal();
     if (report[0]) ShowStatusNow("%s", report);
+}
+
+// ---------------------------------------------------------------------------
+// A file dropped on the window
+
+static bool EndsWith(const std::string& name, const char* ending)
+{
+    const size_t n = strlen(ending);
+    if (name.size() < n) return false;
+    for (size_t i = 0; i < n; i++)
+        if (tolower((unsigned char)name[name.size() - n + i]) != ending[i]) return false;
+    return true;
+}
+
+// A pose file's name: stem.0001.lwo to stem.0050.lwo.
+static bool IsPoseFileName(const std::string& name)
+{
+    if (!EndsWith(name, ".lwo") || name.size() < 9) return false;
+    const std::string number = name.substr(name.size() - 9, 5);
+    if (number[0] != '.') return false;
+    for (int i = 1; i < 5; i++)
+        if (!isdigit((unsigned char)number[i])) return false;
+    const int pose = atoi(number.c_str() + 1);
+    return pose >= 1 && pose <= PoseSetSize;
+}
+
+void OpenDroppedFile(const char* path)
+{
+    const std::string name = path;
+    if (AppMode != ModeIdle) {
+        ShowStatusNow("Can't open %s now: stop playing, recording or the preview first", OwnName(path));
+        return;
+    }
+    // Each kind goes through its GET command, the dropped file as the dialog's answer.
+    void (*command)() = nullptr;
+    if (EndsWith(name, ".scene")) {
+        OpenSceneFile(path);
+        return;
+    } else if (EndsWith(name, ".wav")) {
+        command = [] { LoadSoundTrack(); };
+    } else if (EndsWith(name, ".tsv") || EndsWith(name, ".json") || EndsWith(name, ".dat")) {
+        command = GetBreakdownCommand;
+    } else if (IsPoseFileName(name)) {
+        command = GetPosesCommand;
+    } else if (EndsWith(name, ".lwo")) {
+        command = GetModelCommand;
+    }
+    if (!command) {
+        ShowStatusNow("Can't open %s: drop a .scene, .wav, .lwo, .tsv, .json or .dat file", OwnName(path));
+        return;
+    }
+    QueueDialogAnswer(path);
+    command();
+    ClearDialogAnswers();
 }
 
 // ---------------------------------------------------------------------------

@@ -21,6 +21,10 @@ bool OpenSceneFile(const char* name);
 // Ctrl+S: writes the scene to the file it was last opened from or saved to;
 // the first time, asks for a name as PUT "Scene" does. Returns true once written.
 bool SaveSceneCommand();
+// A file dropped on the window, opened by its kind: a .scene as a scene, a
+// .wav as the sound, a .tsv, .json or .dat as a breakdown, a .lwo as the
+// model, or as the pose set when its name ends in .0001.lwo to .0050.lwo.
+void OpenDroppedFile(const char* path);
 // That file's name, empty before the first open or save.
 const char* CurrentSceneFile();
 
