@@ -14,24 +14,14 @@
 #include "core/time/sound.h"
 #include "core/time/transport.h"
 
-// Puts the animation state back to how the program starts.
+// Puts the animation state back to how the program starts; the model in the
+// store stays, without its file names.
 inline void ResetAnimation()
 {
-    ClearPhonemes();
-    PhonemeKeys[0].count = 0;
-    PhonemeKeys[1].count = 0;
-    PhonemeSegments[0] = PhonemeSegments[1] = PhonemeSegment{1, 0.0f};
-    ActiveTrack = 1;
-    for (PerformanceChannel& ch : PerformanceChannels) memset(&ch, 0, sizeof ch);
-    memset(ChannelStates, 0, sizeof ChannelStates);
-    channelStatesFrame = 0;
-    SetDefaultGroupNames();
-    CurrentChannel = 0;
-    SelectedPose = 1;
-    FrameRange = FrameRangeState{1, 1, 9999};
-    FrameRate = 30.0f;
-    SpeedFilm = 0, SpeedNtsc = 1, SpeedPal = 0;
-    SoundLoaded = 0, SoundFrameCount = 0, FrameLimit = 10000;
+    ResetSharedState();
+    ResetPhonemeTracks();
+    ResetPhonemeSegments();
+    ResetChannels();
     visibleOnlyEval = 0;
     templatePath[0] = 0;
     posePath[0] = 0;

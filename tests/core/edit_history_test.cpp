@@ -142,6 +142,24 @@ TEST_F(EditCommands, DeformPosesCarriesTheStrokeIntoEveryPoseAndUndoesBitForBit)
     EvaluateFrame(1);
 }
 
+// A stroke whose release never came (the button let go outside the window)
+// is still a step of its own, before the command's.
+TEST_F(EditCommands, ACommandRecordsAStrokeStillOpenFirst)
+{
+    const std::vector<Vec3f> before = Copy(DisplaySlot(), vertexCount);
+    for (float& w : selectionWeight) w = 0;
+    selectionWeight[7] = 1;
+    BeginStroke();
+    ApplyTool(0, 351);
+    const std::vector<Vec3f> stroked = Copy(DisplaySlot(), vertexCount);
+    ReplaceNeutral();
+    EXPECT_FALSE(StrokeOpen());
+    UndoEdit();
+    EXPECT_TRUE(SameBits(DisplaySlot(), stroked.data(), vertexCount)) << "Replace Neutral undone";
+    UndoEdit();
+    EXPECT_TRUE(SameBits(DisplaySlot(), before.data(), vertexCount)) << "the stroke undone";
+}
+
 TEST_F(EditCommands, PosesStoredAfterACommandStayWhenItIsUndone)
 {
     const Bank before = TakeBank();

@@ -63,8 +63,7 @@ inline void MakeGrid(int n, float bump = 0)
     SetIdentity(viewMatrix);
     SetIdentity(viewInverse);
     BoundsOf(DisplaySlot(), V, &boundsMin, &boundsMax);
-    ToolTranslate = 1, ToolInflate = 0, ToolToNeutral = 0, ToolSharpenSmooth = 0;
-    AnchorVertex = -1;
+    ResetSculpt();
     ClearEditHistory();
 }
 
@@ -111,7 +110,7 @@ protected:
 
     void SetUp() override
     {
-        statusText[0] = 0;
+        ResetStatus();
         undoMemoryLimit = (size_t)64 << 20;
         MakeGrid(N);
     }

@@ -83,10 +83,9 @@ protected:
         folder = pattern;
         KeepMesaCacheInPlace();
         setenv("XDG_CACHE_HOME", folder.c_str(), 1);
-        // Several tests may share one process when the binary is run by hand.
-        memset(InputTable, 0, sizeof InputTable);
-        AppMode = ModeIdle;
-        statusText[0] = 0;
+        // The tests share one process: the window's start-up puts every
+        // part's state back to its start values, the dialogs' answers are
+        // the tests' own.
         ClearDialogAnswers();
         mouse = {0, 0};
         ASSERT_TRUE(OpenWindow()) << "no window: is DISPLAY set (xvfb-run) and SDL_VIDEODRIVER=x11?";

@@ -2,16 +2,32 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/mesh/mesh_store.h"
 
+// Program: the animation's channels and names, from start-up on; a scene
+// read replaces them.
 PerformanceChannel PerformanceChannels[ChannelCount];
-ChannelState ChannelStates[ChannelCount];
-int32_t channelStatesFrame = 0;
 char GroupNames[ChannelCount][GroupNameSize];
 int32_t CurrentChannel = 0;
 int32_t SelectedPose = 1;
+// Take: the poses the take (recording or TEST MODE) blends.
 int32_t RecordLinks[4];
+// Frame: prepared for the frame last evaluated.
+ChannelState ChannelStates[ChannelCount];
+int32_t channelStatesFrame = 0;
+
+void ResetChannels()
+{
+    memset(PerformanceChannels, 0, sizeof PerformanceChannels);
+    SetDefaultGroupNames();
+    CurrentChannel = 0;
+    SelectedPose = 1;
+    memset(RecordLinks, 0, sizeof RecordLinks);
+    memset(ChannelStates, 0, sizeof ChannelStates);
+    channelStatesFrame = 0;
+}
 
 void SetDefaultGroupNames()
 {

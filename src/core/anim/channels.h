@@ -51,6 +51,9 @@ extern int32_t RecordLinks[4];   // poses of CurrentGroup in link order
 
 // Sets the group names to "group0".."group7" (start-up; also done before main).
 void SetDefaultGroupNames();
+// Start: every channel disabled and empty, the default names, group 1
+// current, nothing prepared.
+void ResetChannels();
 
 // (SelectedPose - 1) / 4 + 1: always CurrentChannel + 1.
 int CurrentGroup();

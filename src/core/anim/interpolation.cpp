@@ -4,7 +4,10 @@
 #include "core/mesh/mesh_store.h"
 #include "core/base/frames.h"
 
+// Frame: the segments of the frame last evaluated.
 PhonemeSegment PhonemeSegments[2] = {{1, 0.0f}, {1, 0.0f}};
+
+void ResetPhonemeSegments() { PhonemeSegments[0] = PhonemeSegments[1] = PhonemeSegment{1, 0.0f}; }
 
 void CatmullRomWeights(float t, float w[4])
 {

@@ -17,6 +17,8 @@ struct PhonemeSegment {
 
 // PhonemeSegments[t - 1] belongs to track t; valid after FindPhonemeSegments.
 extern PhonemeSegment PhonemeSegments[2];
+// Start: the first key of both lists, at its start.
+void ResetPhonemeSegments();
 
 // One coordinate of the uniform Catmull-Rom curve: p1 at t = 0, p2 at t = 1.
 float CatmullRom(float p0, float p1, float p2, float p3, float t);

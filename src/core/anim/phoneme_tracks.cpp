@@ -4,9 +4,17 @@
 #include "core/mesh/mesh_store.h"
 #include "core/base/frames.h"
 
+// Program: the tracks from start-up on; a scene read replaces them.
 int32_t PhonemeTrack[2][TrackFrameCount];
 PhonemeKeyList PhonemeKeys[2];
 int32_t ActiveTrack = 1;
+
+void ResetPhonemeTracks()
+{
+    ClearPhonemes();
+    PhonemeKeys[0].count = PhonemeKeys[1].count = 0;
+    ActiveTrack = 1;
+}
 
 static void RebuildKeyList(const int32_t* track, PhonemeKeyList& list)
 {

@@ -47,5 +47,8 @@ void RebuildKeyLists();
 // check state. The tracks start in this state.
 void ClearPhonemes();
 
+// Start: both tracks cleared, no key list built, track 1 active.
+void ResetPhonemeTracks();
+
 // 1 when track t (1 or 2) holds a key on a frame 1..9999.
 int TrackHasKeys(int track);

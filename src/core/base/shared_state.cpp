@@ -1,8 +1,11 @@
-// The state of the shared types, grouped by how long it lives.
+// The state of the shared types: program lifetime, start values at every
+// start (ResetSharedState).
 #include "core/base/frames.h"
 #include "core/base/modes.h"
 
-// Input: rewritten by every message; cleared only at start.
+#include <cstring>
+
+// Input: rewritten by every message.
 int32_t InputTable[InputSlotCount];
 int32_t AppMode = ModeIdle;
 
@@ -14,8 +17,7 @@ int32_t InputQuery(int slot)
     return InputTable[slot];
 }
 
-// Time: set by the transport, the SPEED commands and a scene read; start
-// values at every start.
+// Time: set by the transport, the SPEED commands and a scene read.
 FrameRangeState FrameRange = {1, 1, 9999};
 float FrameRate = 30.0f;
 int32_t SpeedFilm = 0;
@@ -26,3 +28,17 @@ int32_t SpeedPal = 0;
 int32_t SoundLoaded = 0;
 int32_t SoundFrameCount = 0;
 int32_t FrameLimit = 10000;
+
+void ResetSharedState()
+{
+    memset(InputTable, 0, sizeof InputTable);
+    AppMode = ModeIdle;
+    FrameRange = {1, 1, 9999};
+    FrameRate = 30.0f;
+    SpeedFilm = 0;
+    SpeedNtsc = 1;
+    SpeedPal = 0;
+    SoundLoaded = 0;
+    SoundFrameCount = 0;
+    FrameLimit = 10000;
+}

@@ -6,6 +6,12 @@
 char statusText[StatusTextSize];
 int32_t statusStale = 0;
 
+void ResetStatus()
+{
+    statusText[0] = 0;
+    statusStale = 0;
+}
+
 void SetStatus(const char* format, ...)
 {
     va_list args;

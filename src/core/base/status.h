@@ -14,3 +14,5 @@ extern int32_t statusStale;
 
 // Keeps the text (cut to 255 characters) for the window to show.
 void SetStatus(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Start: no text.
+void ResetStatus();

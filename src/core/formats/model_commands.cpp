@@ -66,16 +66,13 @@ static bool ReadModelFile(ModelLoad& load)
     }
     load.object = object;
     load.newBase = n != vertexCount;
-    vertexCount = n;
     if (load.newBase) {
+        // Sized from the file itself, so no model can overflow the store.
+        ResetModelState(n, objectLoader.PolygonCount(object), object->indexCount);
         surfaceCount = objectLoader.SurfaceCount(object);
         faceCount = objectLoader.PolygonCount(object);
-        FreeMeshStore();
-        // Sized from the file itself, so no model can overflow the store.
-        AllocateMeshStore(n, faceCount, object->indexCount);
-        edgeCount = -1;
-        visibleEdgeCount = 0;
     }
+    vertexCount = n;
     return true;
 }
 
@@ -104,14 +101,12 @@ static void TakeModelFaces(ModelLoad& load)
         faceSurface[f] = surface;
         groupAnimated[surface] = 1;
     }
-    memset(surfaceNames, 0, sizeof surfaceNames);
     for (int32_t s = 0; s < std::min<int32_t>(surfaceCount, MaxSurfaceNames); s++) {
         const LwobSurface* surface = objectLoader.SurfaceAt(object, s);
         snprintf(surfaceNames[s], SurfaceNameSize, "%s", surface->name.c_str());
     }
     // The template is written from the very bytes that were parsed, so it
     // always matches the faces and surfaces now in the store.
-    templatePath[0] = 0;
     snprintf(modelPath, sizeof modelPath, "%s", load.fileName.c_str());
     if (!load.templateFolder.empty() &&
         !WriteTemplateFile(load.templateFolder.c_str(), object->fileData.get(), object->fileSize, templatePath,

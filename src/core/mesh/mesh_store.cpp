@@ -7,8 +7,8 @@
 
 #include "core/base/status.h"
 
-// The model: counts, capacities and arrays, replaced by every base model
-// loaded (a same-size shape only rewrites the display slot).
+// Model: counts, capacities and arrays, replaced by every base model loaded
+// (ResetModelState; a same-size shape only rewrites the display slot).
 int32_t vertexCount = 0;
 int32_t faceCount = 0;
 int32_t surfaceCount = 0;
@@ -31,26 +31,29 @@ std::vector<int32_t> edgeLow;
 std::vector<int32_t> edgeHigh;
 std::vector<int32_t> edgeFace;
 char surfaceNames[MaxSurfaceNames][SurfaceNameSize];
-int32_t groupAnimated[MaxGroups];
 uint32_t faceListVersion = 0;
 
-// Editing: the selection, the brush's copies and the surface states; cleared
-// with each base model, rewritten by every stroke, selection and panel click.
+// Editing: the selection and the brush's copies, sized with the model and
+// cleared with it; rewritten by every stroke and selection.
 std::vector<Vec3f> undoCopy;
 std::vector<Vec3f> thumbnailSave;
 std::vector<Vec3f> editStart;
 std::vector<Vec3f> editSmoothed;
 std::vector<float> selectionWeight;
 std::vector<int32_t> vertexDrawn;
-int32_t surfaceState[MaxGroups];
-int32_t visibleOnlyEval = 0;
-uint32_t poseVersion[PoseSlotCount];
-
-// The files: set by GET "Model" (the template written from it) and GET
-// "Poses"; they live until the next such command.
+// The model's files: the template written from it and the file itself.
 char templatePath[256];
 char modelPath[4096];
+
+// Program: from start-up (ResetMeshStore) on; a model loaded keeps the
+// surface panel's states and marks its own surfaces animated, GET "Poses"
+// names the pose set, a drag or a take evaluates only what the view drew
+// while it runs. The versions only ever grow.
+int32_t surfaceState[MaxGroups];
+int32_t groupAnimated[MaxGroups];
 char posePath[256];
+int32_t visibleOnlyEval = 0;
+uint32_t poseVersion[PoseSlotCount];
 
 void AllocateMeshStore(int32_t V, int32_t F, int32_t minFaceIndices)
 {
@@ -117,6 +120,27 @@ void FetchPose(int p)
 {
     if (p < 1 || p > RestPoseIndex || vertexCount <= 0) return;
     std::memcpy(DisplaySlot(), PoseSlot(p), sizeof(Vec3f) * (size_t)vertexCount);
+}
+
+void ResetModelState(int32_t V, int32_t F, int32_t minFaceIndices)
+{
+    FreeMeshStore();
+    AllocateMeshStore(V, F, minFaceIndices);
+    vertexCount = faceCount = surfaceCount = faceIndexCount = 0;
+    edgeCount = -1;
+    visibleEdgeCount = 0;
+    memset(surfaceNames, 0, sizeof surfaceNames);
+    templatePath[0] = 0;
+    modelPath[0] = 0;
+}
+
+void ResetMeshStore()
+{
+    ResetModelState(1000, 1000);
+    for (int32_t& s : surfaceState) s = SurfaceEditable;
+    memset(groupAnimated, 0, sizeof groupAnimated);
+    visibleOnlyEval = 0;
+    posePath[0] = 0;
 }
 
 void ComputeVertexNormals()

@@ -105,6 +105,14 @@ enum { AllPoses = -1 };
 extern uint32_t poseVersion[PoseSlotCount];
 void PosesChanged(int slot);
 
+// The model's state (counts, arrays, names, the template and model paths)
+// replaced by an empty store for V points and F faces: each base model
+// loaded starts from here. The versions only ever grow.
+void ResetModelState(int32_t V, int32_t F, int32_t minFaceIndices = 0);
+// Start: an empty store of 1000 points and faces, every surface editable and
+// none animated, no pose set, every vertex evaluated.
+void ResetMeshStore();
+
 void ComputeVertexNormals();
 void BuildEdgeList();    // also says "made %d line segments" and recounts
 void CountVisibleEdges();

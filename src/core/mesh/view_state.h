@@ -36,6 +36,10 @@ extern float SelectRadius;      // OverlayUnits
 // both unchanged. Returns 1 when the view was changed.
 int FitViewToBounds(Vec3f min, Vec3f max);
 
+// Start: the camera looking at the head from the front (yaw 180), wireframe,
+// no circle, identity matrices.
+void ResetViewState();
+
 // Fits viewScale and viewCentre to the visible vertices, or to the selected
 // ones (selectedOnly 1; InputZoomSelected says which while Space is held).
 // Nothing counted, or a box without size, leaves the framing as it is.

@@ -9,10 +9,17 @@
 
 enum { FirstPose = 1, LastPose = 50 };
 
+// A stroke still open is a step of its own, before the command's.
+static void OpenCommandStep(const char* label)
+{
+    EndStroke();
+    OpenEditStep(label);
+}
+
 void EditNeutral()
 {
     if (vertexCount <= 0) return;
-    OpenEditStep("Edit Neutral");
+    OpenCommandStep("Edit Neutral");
     std::memcpy(DisplaySlot(), neutral.data(), sizeof(Vec3f) * (size_t)vertexCount);
     CloseEditStep();
 }
@@ -20,7 +27,7 @@ void EditNeutral()
 void ReplaceNeutral()
 {
     if (vertexCount <= 0) return;
-    OpenEditStep("Replace Neutral");
+    OpenCommandStep("Replace Neutral");
     const size_t bytes = sizeof(Vec3f) * (size_t)vertexCount;
     KeepBefore(NeutralPart);
     std::memcpy(neutral.data(), DisplaySlot(), bytes);
@@ -35,7 +42,7 @@ void ReplaceNeutral()
 void DeformPoses()
 {
     if (vertexCount <= 0) return;
-    OpenEditStep("Deform Poses");
+    OpenCommandStep("Deform Poses");
     const Vec3f* shown = DisplaySlot();
     const Vec3f* base = neutral.data();
     for (int p = FirstPose; p <= LastPose; p++) {
@@ -67,7 +74,7 @@ int StabilizePoses()
         SetStatus("stabilize poses needs an anchor: select a region with both buttons first");
         return 0;
     }
-    OpenEditStep("stabilize poses");
+    OpenCommandStep("stabilize poses");
     const Vec3f shown = DisplaySlot()[a];
     for (int p = FirstPose; p <= LastPose; p++) {
         Vec3f* pose = PoseSlot(p);
@@ -91,6 +98,7 @@ int UndoEdit()
         SetStatus("Nothing to undo");
         return 0;
     }
+    EndStroke();
     const UndoReport report = UndoLastEdit();
     if (!report.label) {
         SetStatus("Nothing to undo");

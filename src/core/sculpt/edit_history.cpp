@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/base/status.h"
-#include "core/sculpt/sculpt.h"
 
 size_t undoMemoryLimit = (size_t)64 << 20;
 
@@ -74,10 +73,7 @@ void Reset()
 // model was loaded without the history being told.
 void Fit()
 {
-    if (history.vertexCount != vertexCount) {
-        ForgetStroke();
-        Reset();
-    }
+    if (history.vertexCount != vertexCount) Reset();
 }
 
 // Slots written outside the history since it last looked: no step may put
@@ -165,18 +161,13 @@ bool TakeShownChange(EditPart* part)
 // Everything that must be true before a step is recorded or undone.
 void Settle()
 {
-    EndStroke();
     Fit();
     NoticeOutsideWrites();
 }
 
 }  // namespace
 
-void ClearEditHistory()
-{
-    ForgetStroke();
-    Reset();
-}
+void ClearEditHistory() { Reset(); }
 
 void NoteShownShape()
 {

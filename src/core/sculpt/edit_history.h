@@ -27,7 +27,8 @@ enum {
 extern size_t undoMemoryLimit;
 
 // Forgets every step; the shown head becomes where undo stops. Run when a
-// model is loaded. Also ends a stroke that is still open without recording it.
+// model is loaded, after ForgetStroke (sculpt.h): a stroke still open belongs
+// to the model before.
 void ClearEditHistory();
 
 // Records a change of the shown head made outside the history, if there was

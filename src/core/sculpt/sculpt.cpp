@@ -19,16 +19,15 @@
 // ---------------------------------------------------------------------------
 // [SECTION] Tool and selection state
 
-// The TOOL menu: set at start, changed only by its items.
+// Program: the TOOL menu, changed only by its items.
 int32_t ToolTranslate = 1;
 int32_t ToolInflate = 0;
 int32_t ToolToNeutral = 0;
 int32_t ToolSharpenSmooth = 0;
 
-// The selection: rewritten by every circle.
+// Stroke: the selection, rewritten by every circle, and the figures of the
+// last stroke, for the benchmarks. The stroke itself is below.
 int32_t AnchorVertex = -1;
-
-// Figures of the last stroke, for the benchmarks.
 int32_t strokeSmoothedVertices = 0;
 int32_t strokeNormalVertices = 0;
 
@@ -460,4 +459,13 @@ void EndStroke()
     for (int32_t u : touched) mark[u] = -1;
     ComputeNormalsOf(touched.data(), (int32_t)touched.size());
     strokeNormalVertices = (int32_t)touched.size();
+}
+
+void ResetSculpt()
+{
+    ToolTranslate = 1;
+    ToolInflate = ToolToNeutral = ToolSharpenSmooth = 0;
+    AnchorVertex = -1;
+    strokeSmoothedVertices = strokeNormalVertices = 0;
+    ForgetStroke();
 }

@@ -21,6 +21,9 @@ extern int32_t ToolSharpenSmooth;
 // The vertex nearest the centre of the last circle; -1 until the first one.
 extern int32_t AnchorVertex;
 
+// Start: Translate chosen, no anchor, no stroke open.
+void ResetSculpt();
+
 // The view rectangle in OverlayUnits that the circle and the drags are
 // measured against.
 constexpr float SculptViewLeft = 97, SculptViewWidth = 653, SculptViewBottom = 253, SculptViewHeight = 702;

@@ -16,6 +16,8 @@
 
 SoundEnvelopeTable SoundEnvelope;
 
+void ResetSoundEnvelope() { SoundEnvelope = SoundEnvelopeTable{}; }
+
 enum { BlocksPerSecond = 600 };
 
 static const int32_t envelopeRates[EnvelopeRateCount] = {24, 25, 30};

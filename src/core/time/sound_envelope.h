@@ -34,6 +34,8 @@ struct SoundEnvelopeTable {
 // The envelope of the sound that is loaded: replaced by every sound that
 // loads, empty until the first.
 extern SoundEnvelopeTable SoundEnvelope;
+// Start: no sound, no envelope.
+void ResetSoundEnvelope();
 
 // Builds the envelope of frameCount sample frames held as layout says into
 // out. Returns false with the reason in why for a layout it cannot read (out

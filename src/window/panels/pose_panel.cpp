@@ -22,12 +22,21 @@
 #include "core/mesh/mesh_store.h"
 #include "window/view/view.h"
 
+// Program: laid out by every full redraw.
 PanelButton GroupButtons[ChannelCount];
 int32_t PoseButtonState[PoseTableSize][2];
 
 // The pose-bank version each cached thumbnail was rendered from; follows the
 // cache, which start-up empties.
 static uint32_t renderedVersion[ThumbnailSlots];
+
+void ResetPosePanel()
+{
+    memset(GroupButtons, 0, sizeof GroupButtons);
+    memset(PoseButtonState, 0, sizeof PoseButtonState);
+    memset(renderedVersion, 0, sizeof renderedVersion);
+    for (PanelButton& b : PoseTable) b.x0 = b.y0 = b.x1 = b.y1 = 0;
+}
 
 // The normals of a thumbnail's pose, kept apart from the view's: playback
 // draws with the normals of the view's last draw.

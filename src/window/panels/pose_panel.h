@@ -22,6 +22,8 @@ extern PanelButton GroupButtons[ChannelCount];
 enum { LoadPressed = 0, StorePressed = 1 };
 extern int32_t PoseButtonState[PoseTableSize][2];
 
+// Start: nothing laid out, no button pressed, no thumbnail rendered.
+void ResetPosePanel();
 // Lays out and draws the whole pose and group panel into the back buffer
 // (part of the full redraw); ends with ThumbnailsStale cleared and the view
 // set to filled drawing (solidView and solidPreference 1).

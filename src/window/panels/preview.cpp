@@ -48,6 +48,7 @@ void EmptyPreviewStore()
         FreePicture(f);
         f = PreviewFrame{};
     }
+    ResetPreviewStatusLine();
 }
 
 void ReleasePreview()

@@ -40,7 +40,7 @@ const char* PreviewStatusLine();
 void NotePreviewCut(int32_t lastFrame);
 void ResetPreviewStatusLine();
 
-// Start-up: every slot empty.
+// Start-up: every slot empty, the status line the note alone.
 void EmptyPreviewStore();
 // Frees the pictures of frames 0 .. 9999 (Esc in a preview mode).
 void ReleasePreview();

@@ -165,6 +165,8 @@ void ShowHelp()
     helpShown = 1;
 }
 
+void ResetHelp() { helpShown = helpRequested = 0; }
+
 void HideHelp()
 {
     helpShown = 0;

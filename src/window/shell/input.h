@@ -26,3 +26,4 @@ extern int32_t helpShown;
 extern int32_t helpRequested;   // a menu command asks for the card once the menu has closed
 void ShowHelp();
 void HideHelp();
+void ResetHelp();   // no card shown or asked for

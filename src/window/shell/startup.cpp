@@ -8,13 +8,18 @@
 #include <cstdlib>
 
 #include "core/anim/channels.h"
+#include "core/anim/interpolation.h"
 #include "core/anim/phoneme_tracks.h"
+#include "core/base/frames.h"
 #include "core/base/modes.h"
 #include "core/base/status.h"
 #include "core/mesh/mesh_store.h"
 #include "core/mesh/view_state.h"
 #include "core/scene/saved_work.h"
+#include "core/sculpt/edit_history.h"
 #include "core/sculpt/sculpt.h"
+#include "core/time/sound.h"
+#include "core/time/sound_envelope.h"
 #include "core/time/transport.h"
 #include "window/draw/boxes.h"
 #include "window/draw/buffers.h"
@@ -34,28 +39,36 @@
 
 void StartUp()
 {
-    AllocateMeshStore(1000, 1000);
-    SetDefaultGroupNames();
-    ButtonPanel.x = PanelDefaultX;
-    ButtonPanel.y = PanelDefaultY;
-    ButtonPanel.width = PanelDefaultWidth;
-    faceCount = 0;
-    vertexCount = 0;
-    viewYaw = 180;
+    // Every part's state at its start values, so that a window opened again
+    // in the same process begins as the first one did.
+    ResetSharedState();
+    ResetStatus();
+    ResetMeshStore();
+    ResetViewState();
+    ResetPhonemeTracks();
+    ResetPhonemeSegments();
+    ResetChannels();
+    ResetSoundEnvelope();
+    ResetSculpt();
+    ClearEditHistory();
+    ResetPosePanel();
+    ResetMenuState();
     EmptyThumbnailCache();
     EmptyPreviewStore();
+    ResetSoundPath();
+    ResetSceneFile();
+    ResetHelp();
+    // The work as it starts is no work to lose.
+    MarkSceneSaved();
+    MarkHeadSaved();
+    MarkPosesSaved();
 
     SetShading(1);
     glCullFace(GL_BACK);
     ModelviewMode(0);
     ResetOverlay();
-    circlePending = 1;
     SetDither(1);
 
-    ClearPhonemes();
-    MarkSceneSaved();
-    MarkHeadSaved();
-    MarkPosesSaved();
     BuildMenuTable();
 
     ButtonPanel.x = PanelDefaultX;

@@ -30,6 +30,7 @@
 #include "core/scene/scene_file.h"
 #include "core/time/sound.h"
 #include "core/sculpt/edit_history.h"
+#include "core/sculpt/sculpt.h"
 #include "window/draw/boxes.h"
 #include "window/draw/buffers.h"
 #include "window/draw/file_dialog.h"
@@ -126,7 +127,10 @@ static int LoadModelInWindow(const char* name, char* why, size_t whySize)
     ShowStaleStatus();
     if (vertexCount > 0) memcpy(undoCopy.data(), DisplaySlot(), sizeof(Vec3f) * (size_t)vertexCount);
     // Undo never reaches back into another model.
-    if (result != ModelNotLoaded) ClearEditHistory();
+    if (result != ModelNotLoaded) {
+        ForgetStroke();
+        ClearEditHistory();
+    }
     if (result == ModelBaseLoaded) {
         MarkHeadSaved();
         MarkPosesSaved();
@@ -206,6 +210,7 @@ void GetPosesCommand()
 static char sceneFileName[4096] = "";
 
 const char* CurrentSceneFile() { return sceneFileName; }
+void ResetSceneFile() { sceneFileName[0] = 0; }
 
 static bool FileExists(const char* name)
 {

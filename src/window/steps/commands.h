@@ -27,6 +27,7 @@ bool SaveSceneCommand();
 void OpenDroppedFile(const char* path);
 // That file's name, empty before the first open or save.
 const char* CurrentSceneFile();
+void ResetSceneFile();
 
 // The folder of the demo files: $XDG_CACHE_HOME/tavrin/demo, or
 // ~/.cache/tavrin/demo. Returns false when there is no home folder.

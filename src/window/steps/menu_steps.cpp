@@ -1,11 +1,14 @@
 #include "window/steps/menu_steps.h"
 
+#include <initializer_list>
+
 #include "core/base/modes.h"
 #include "window/draw/boxes.h"
 #include "window/draw/buffers.h"
 #include "window/draw/primitives.h"
 #include "window/screen/screen.h"
 
+// Program: from start-up (ResetMenuState) on.
 int32_t openMenu = -1;
 int32_t lastHighlighted = -1;
 int32_t menuReturnMode = ModeIdle;
@@ -19,6 +22,20 @@ int32_t getAudioState = 0;
 int32_t editNeutralState = 0;
 int32_t replaceNeutralState = 0;
 int32_t deformPosesState = 0;
+
+// 1 while a list opened by a click waits for a second click.
+static int32_t listStaysOpen = 0;
+
+void ResetMenuState()
+{
+    openMenu = -1;
+    listStaysOpen = 0;
+    lastHighlighted = -1;
+    menuReturnMode = ModeIdle;
+    for (int32_t* state : {&menuSharedState, &putSequenceState, &putPosesState, &getModelState, &getPosesState,
+                           &getAudioState, &editNeutralState, &replaceNeutralState, &deformPosesState})
+        *state = 0;
+}
 
 static void OpenList(int menu)
 {
@@ -87,9 +104,6 @@ static MenuItem* CloseList(int menu)
     RepaintPanels();
     return nullptr;
 }
-
-// 1 while a list opened by a click waits for a second click.
-static int32_t listStaysOpen = 0;
 
 static void EndMenu()
 {

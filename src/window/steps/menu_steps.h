@@ -29,6 +29,9 @@ extern int32_t editNeutralState;
 extern int32_t replaceNeutralState;
 extern int32_t deformPosesState;
 
+// Start: no menu open, nothing highlighted, every momentary state 0.
+void ResetMenuState();
+
 // Run by the mode tick in ModeIdle and again in ModeMenu. Returns the item
 // whose command the release chose, with its new check shown in both
 // buffers, for the caller to run in ModeMenu and then to call
