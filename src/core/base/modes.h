@@ -16,6 +16,8 @@ enum InputSlotNumber {
     InputPlayBackward = 26,  // transport lamps, read and written directly
     InputStop = 27,
     InputPlayForward = 28,
+    InputShiftHeld = 29,     // 1 while a Shift key is down
+    InputCtrlHeld = 30,      // 1 while a Ctrl key is down
     InputSlotCount = 32,
 };
 extern int32_t InputTable[InputSlotCount];
@@ -50,17 +52,39 @@ int32_t InputQuery(int slot);
 // 0xC000, an auto-repeated key-down 0x4000 (and so matches nothing).
 enum KeyCode {
     KeyEsc = 0x01,
+    Key1 = 0x02,
+    Key3 = 0x04,
     KeyBackspace = 0x0E,
+    KeyQ = 0x10,
     KeyT = 0x14,
+    KeyY = 0x15,
+    KeyO = 0x18,
+    KeyBracketLeft = 0x1A,
+    KeyBracketRight = 0x1B,
+    KeyCtrl = 0x1D,
     KeyA = 0x1E,
     KeyS = 0x1F,
     KeyD = 0x20,
+    KeyF = 0x21,
+    KeyShift = 0x2A,
+    KeyBackslash = 0x2B,
+    KeyZ = 0x2C,
     KeyX = 0x2D,
     KeyC = 0x2E,
+    KeyV = 0x2F,
     KeyM = 0x32,
+    KeySlash = 0x35,
+    KeyShiftRight = 0x36,
     KeySpace = 0x39,
+    KeyF1 = 0x3B,
+    KeyPad1 = 0x4F,
+    KeyPad3 = 0x51,
+    KeyCtrlRight = 0x11D,
+    KeyHome = 0x147,
     KeyLeft = 0x14B,
     KeyRight = 0x14D,
+    KeyEnd = 0x14F,
+    KeyDelete = 0x153,
     KeyRepeatBit = 0x4000,
     KeyUpBits = 0xC000,
 };
