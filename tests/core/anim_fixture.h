@@ -25,6 +25,8 @@ inline void ResetAnimation()
     visibleOnlyEval = 0;
     templatePath[0] = 0;
     posePath[0] = 0;
+    modelPath[0] = 0;
+    soundPath[0] = 0;
 }
 
 // V vertices, all in surface 0 (animated). The neutral of vertex i is

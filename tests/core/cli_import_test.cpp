@@ -54,7 +54,7 @@ TEST_F(ImportCommand, PutsTheKeysOnTheSceneTrack)
                                      options);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "7 keys from " + kFixtures + "talk.json on track 2, frames 1 to 24\n");
-    EXPECT_EQ(r.err, "start=1\nend=30\n");   // the scene reader's own diagnostics
+    EXPECT_EQ(r.err, "");
     const std::string scene = ReadAll(dir + "/out.scene");
     for (const char* line : {"p 3 33\t\t AH\r\n", "p 30 -1\t\t \r\n", "p2 1 51\t\t \r\n", "p2 5 45\t\t BIG AH\r\n",
                              "p2 10 43\t\t MM\r\n", "p2 12 51\t\t \r\n", "p2 17 38\t\t TT\r\n",

@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -36,6 +38,14 @@ bool Exists(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 // The mouth of a pose, measured at the middle of the slit: the gap between
@@ -345,6 +355,45 @@ TEST_F(DemoCommand, ARunThatFailsTakesBackWhatItWrote)
     }
     EXPECT_FALSE(Exists(dir + "/new")) << "the folders it made are gone too";
     EXPECT_EQ(FilesIn(kept), std::vector<std::string>{"notes.txt"});
+}
+
+// The demo's scene names its head, poses and sound (from its own folder), so
+// the export needs nothing else; --model and --poses still win.
+TEST(DemoFiles, ExportTakesTheFilesTheSceneNames)
+{
+    char name[] = "/tmp/tavrin-demo-test-XXXXXX";
+    const std::string dir = mkdtemp(name);
+    const std::string demo = dir + "/demo";
+    ASSERT_EQ(RunTavrin({"demo", demo}).exitCode, 0);
+    mkdir((dir + "/frames").c_str(), 0700);
+    // From another folder: the names are found from the scene's.
+    TavrinOptions elsewhere;
+    elsewhere.folder = dir + "/frames";
+    TavrinResult run = RunTavrin({"export", "--scene", "../demo/talk.scene", "--out", "talk.lwo"}, elsewhere);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "") << "standard output carries nothing of the scene reader";
+    EXPECT_NE(run.err.find("the model of ../demo/talk.scene: ../demo/head.lwo"), std::string::npos) << run.err;
+    EXPECT_TRUE(Exists(dir + "/frames/talk.0103.lwo"));
+    // The same frames as with the files named on the command line.
+    run = RunTavrin({"export", "--model", demo + "/head.lwo", "--poses", demo + "/head.0001.lwo", "--scene",
+                     demo + "/talk.scene", "--out", dir + "/frames/named.lwo", "--range", "30", "30"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadAll(dir + "/frames/talk.0030.lwo"), ReadAll(dir + "/frames/named.0030.lwo"));
+
+    // A scene whose model has gone, and one that names none.
+    rename((demo + "/head.lwo").c_str(), (dir + "/moved.lwo").c_str());
+    run = RunTavrin({"export", "--scene", demo + "/talk.scene", "--out", dir + "/x.lwo"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("demo/head.lwo"), std::string::npos) << run.err;
+    run = RunTavrin({"export", "--model", dir + "/moved.lwo", "--scene", demo + "/talk.scene", "--out",
+                     dir + "/frames/moved.lwo", "--range", "30", "30"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::ofstream(dir + "/bare.scene") << "p 1 35\nrange 1 3\n";
+    run = RunTavrin({"export", "--scene", dir + "/bare.scene", "--out", dir + "/x.lwo"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("names no model: give --model HEAD.lwo"), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(dir + "/x.0001.lwo"));
+    std::filesystem::remove_all(dir);
 }
 
 // The demo's phoneme keys follow its spoken line: the mouth closes where the

@@ -3,11 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "anim_fixture.h"
 #include "core/base/reasons.h"
@@ -277,4 +281,144 @@ TEST_F(SceneTest, AFailedWriteSaysWhyAndKeepsTheOldFile)
     EXPECT_EQ(why, "No such file or directory");
     remove(name.c_str());
     rmdir(dir.c_str());
+}
+
+// The user's own files: recorded from the scene's folder when they are in it,
+// found from there again, and invisible to a reader that knows nothing of them.
+TEST_F(SceneTest, TheUserFilesAreRecordedBesideTheSceneAndFoundFromIt)
+{
+    const std::string dir = TempDir();
+    const std::string name = dir + "/talk.scene";
+    snprintf(modelPath, sizeof modelPath, "%s/./head.lwo", dir.c_str());
+    snprintf(posePath, sizeof posePath, "%s/poses/my head.0001.lwo", dir.c_str());
+    snprintf(templatePath, sizeof templatePath, "/cache/tavrin/template.lwo");
+    SoundLoaded = 1;
+    SoundFrameCount = 58;
+    FrameRange.endFrame = 58;
+    snprintf(soundPath, sizeof soundPath, "%s/../elsewhere/talk.wav", dir.c_str());
+    PhonemeTrack[0][3] = 40;
+    ASSERT_EQ(WriteProgramScene(name), 0);
+    const std::string text = ReadAll(name);
+    EXPECT_NE(text.find("\r\nmodelname /cache/tavrin/template.lwo\r\ntargetname " + dir +
+                        "/poses/my head.0001.lwo\r\nmodelfile head.lwo\r\ntargetfile poses/my head.0001.lwo\r\n"
+                        "audiofile " + dir + "/../elsewhere/talk.wav\r\nspeed video\r\n"),
+              std::string::npos)
+        << text.substr(text.find("range"));
+
+    std::unique_ptr<Scene> scene(new Scene);
+    SceneFromProgram(*scene);
+    char why[ReasonSize];
+    ASSERT_TRUE(ReadScene(name.c_str(), *scene, why, sizeof why)) << why;
+    EXPECT_EQ(std::string(scene->modelFile), dir + "/head.lwo");
+    EXPECT_EQ(std::string(scene->poseFile), dir + "/poses/my head.0001.lwo");
+    EXPECT_EQ(std::string(scene->soundFile), dir + "/../elsewhere/talk.wav");
+    EXPECT_EQ(scene->tracks[0][3], 40);
+
+    // A scene that names no files names none, whatever was loaded before.
+    ReadText("p 1 35\n");
+    scene.reset(new Scene);
+    SceneFromProgram(*scene);
+    EXPECT_EQ(ReadSceneText("p 1 35\n", 7, *scene), 1);
+    EXPECT_STREQ(scene->modelFile, "");
+    EXPECT_STREQ(scene->soundFile, "");
+
+    // The other records are told by their first letter, which m, t and a
+    // are not: a file line never reads as one of them, even when its name
+    // holds what looks like one.
+    const std::string records = "modelfile p 7 40\ntargetfile c 1 2\naudiofile range 5 6\n";
+    EXPECT_EQ(ReadText("p 1 35\n" + records), 4);
+    EXPECT_EQ(PhonemeTrack[0][7], -1);
+    EXPECT_EQ(FrameRange.startFrame, 1);
+    remove(name.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST_F(SceneTest, AFileLineLongerThanALineReaderTakesIsNotWritten)
+{
+    // 254 characters is all a line reader takes at once; the rest of a longer
+    // line would be read as a record of its own.
+    const std::string dir = "/" + std::string(240, 'd');
+    snprintf(modelPath, sizeof modelPath, "%s/head.lwo", dir.c_str());                  // 263 characters
+    snprintf(posePath, sizeof posePath, "%s/poses/head.0001.lwo", dir.substr(0, 200).c_str());   // fits
+    std::unique_ptr<Scene> scene(new Scene);
+    SceneForWriting(*scene);
+    const std::string text = FormatScene(*scene, "/work");
+    EXPECT_EQ(text.find("modelfile"), std::string::npos);
+    EXPECT_NE(text.find("\r\ntargetfile " + dir.substr(0, 200) + "/poses/head.0001.lwo\r\n"), std::string::npos);
+    size_t longest = 0;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        longest = std::max(longest, end + 1 - at);
+    EXPECT_LE(longest, 254u);
+    char skipped[100];
+    SceneFilesNotRecorded(*scene, "/work/talk.scene", skipped, sizeof skipped);
+    EXPECT_STREQ(skipped, "the model");
+    // Written inside the model's folder, its name is short enough.
+    SceneFilesNotRecorded(*scene, (dir + "/talk.scene").c_str(), skipped, sizeof skipped);
+    EXPECT_STREQ(skipped, "");
+
+    // A longer line written by hand is still read whole.
+    scene.reset(new Scene);
+    SceneFromProgram(*scene);
+    const std::string line = "audiofile " + dir + "/a b.wav\r\n";
+    EXPECT_EQ(ReadSceneText(line.data(), line.size(), *scene), 1);
+    EXPECT_EQ(std::string(scene->soundFile), dir + "/a b.wav");
+    EXPECT_EQ(scene->tracks[0][1], -1);
+}
+
+// The writer and the reader convert the numbers of the track and channel
+// lines themselves, for speed: they must give exactly what printf's "%f"
+// writes and strtof reads.
+TEST_F(SceneTest, ChannelNumbersAreWrittenAsPrintfAndReadAsStrtof)
+{
+    std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.25f, 1e-9f, -1e-9f, 0.0078125f, -0.0078125f,
+                                 0.5e-6f, 1.5e-6f, 2.5e-6f, 9.9999995e-1f, 16.777216f, 123456.789f, 3e9f,
+                                 1e10f, -2.5e15f, 3.4e38f, -3.4e38f, 1.17549435e-38f};
+    for (int k = 1; k < 256; k += 2) values.push_back(k / 128.0f);   // halfway between two decimals
+    uint32_t seed = 12345;
+    while (values.size() < 2 * 9999) {
+        seed = seed * 1664525u + 1013904223u;
+        float v;
+        uint32_t bits = seed;
+        memcpy(&v, &bits, 4);
+        if (!std::isfinite(v)) continue;
+        // Mostly pad positions, and numbers of every size.
+        values.push_back(values.size() % 3 ? std::fmod(v, 1.0f) : v);
+    }
+    PerformanceChannel& ch = PerformanceChannels[0];
+    ch.enabled = 1;
+    GroupPoses(1, ch.links);
+    for (int f = 1; f <= 9999; f++) {
+        ch.x[f] = values[2 * (size_t)(f - 1)];
+        ch.y[f] = values[2 * (size_t)(f - 1) + 1];
+    }
+    FrameRange.endFrame = 9999;
+    const std::string text = FormatProgramScene();
+    size_t at = text.find("\r\nchan 0 1 ") + 2;
+    for (int f = 1; f <= 9999; f++) {
+        char expected[200];
+        snprintf(expected, sizeof expected, "chan 0 %d %f %f 1 2 3 4\r\n", f, ch.x[f], ch.y[f]);
+        ASSERT_EQ(text.compare(at, strlen(expected), expected), 0)
+            << "frame " << f << ": " << text.substr(at, strlen(expected)) << " is not " << expected;
+        at += strlen(expected);
+    }
+
+    // Read back: the same floats as strtof gives for the same text, bit for
+    // bit, and as strtof gives for the forms a hand-written file may hold.
+    std::string lines;
+    std::vector<std::string> numbers = {"0.5", "-0.000000", "000.125000", "5.", ".5", "-.25", "1e3", "1.5E-2",
+                                        "0x1p3", "16.777215", "16.777217", "123456789.123", "0.1234567891",
+                                        "0.00000000001", "7abc", "99999999999999999999", "-3"};
+    for (int f = 1; f <= 9999; f++) {
+        char x[64];
+        snprintf(x, sizeof x, "%f", values[(size_t)f * 2 - 1]);
+        numbers.push_back(x);
+    }
+    for (size_t i = 0; i < numbers.size() && i < 9999; i++)
+        lines += "chan 1 " + std::to_string(i + 1) + " " + numbers[i] + " 0 5 6 7 8\n";
+    ReadText(lines);
+    for (size_t i = 0; i < numbers.size() && i < 9999; i++) {
+        const float expected = strtof(numbers[i].c_str(), nullptr);
+        const float read = PerformanceChannels[1].x[i + 1];
+        ASSERT_EQ(memcmp(&read, &expected, 4), 0) << numbers[i] << " read as " << read << ", strtof " << expected;
+    }
 }

@@ -95,11 +95,50 @@ TEST_F(MenuColumn, ReleaseOutsideEveryItemRunsNothing)
     EXPECT_EQ(QueuedDialogAnswers(), 1) << "no dialog ran";
     EXPECT_EQ(getModelState, 0);
     EXPECT_EQ(openMenu, -1);
-    // Released on the title itself: still nothing.
+    // Released on the title itself: the list stays open, and still nothing ran.
     OpenMenu("GET");
     Left(0);
+    EXPECT_EQ(AppMode, ModeMenu);
+    EXPECT_EQ(QueuedDialogAnswers(), 1);
+    Tap(UsbEsc);
+    EXPECT_EQ(AppMode, ModeIdle);
+    EXPECT_EQ(openMenu, -1);
     EXPECT_EQ(QueuedDialogAnswers(), 1);
     ClearDialogAnswers();
+}
+
+// A click on a title opens its list; the list follows the mouse with the
+// button up, and the next click picks an item or closes the list.
+TEST_F(MenuColumn, AClickOpensTheListAndASecondClickPicksOrCloses)
+{
+    const int view = FindMenu("VIEW");
+    const std::vector<Rgb> closed = ReadOverlayRect(FrontBuffer, 90, 250, 700, 1000);
+    OpenMenu("VIEW");
+    Left(0);
+    EXPECT_EQ(AppMode, ModeMenu);
+    EXPECT_FALSE(closed == ReadOverlayRect(FrontBuffer, 90, 250, 700, 1000)) << "the list is shown";
+    const MenuRect toggle = MenuItemRect(view, FindItem(view, "toggle solid"));
+    MoveTo((toggle.x0 + toggle.x1) / 2, (toggle.y0 + toggle.y1) / 2);
+    EXPECT_EQ(MenuBar.menus[view].hovered, 1) << "tracked with the button up";
+    const int32_t solid = solidView;
+    Left(1);
+    Left(0);
+    EXPECT_EQ(solidView, 1 - solid);
+    EXPECT_EQ(AppMode, ModeIdle);
+    EXPECT_EQ(openMenu, -1);
+
+    // Opened by a click, closed by a click on the view: nothing runs, and the
+    // view takes no drag from it.
+    OpenMenu("VIEW");
+    Left(0);
+    MoveTo(420, 600);
+    Left(1);
+    EXPECT_NE(AppMode, ModeRotateView);
+    Left(0);
+    EXPECT_EQ(AppMode, ModeIdle);
+    EXPECT_EQ(solidView, 1 - solid);
+    EXPECT_TRUE(ReadOverlayRect(FrontBuffer, 90, 250, 700, 1000) ==
+                ReadOverlayRect(BackBuffer, 90, 250, 700, 1000)) << "the list is gone from the screen";
 }
 
 TEST_F(MenuColumn, ToolRadioGroupKeepsExactlyOneChecked)

@@ -424,10 +424,11 @@ TEST_F(Sound, TheDemoSpeaks)
 #ifdef TAVRIN_HAVE_XTEST
 TEST_F(Sound, NumberBoxesTakeTypedDigits)
 {
+    // On the X server's real keyboard: the first digit replaces the value.
     FrameRange = {30, 30, 9999};
     LayoutButtonPanel();
     const ButtonRecord& start = ButtonPanel.records[PanelStartBox];
-    Typist typist(PanelStartBox, {{"5", "0305"}, {"Return", ""}});
+    Typist typist(PanelStartBox, {{"3", "3_"}, {"0", "30_"}, {"5", "305_"}, {"Return", ""}});
     MoveTo(start.x + 20, start.y + 12);
     Left(1);   // the entry runs inside this press
     typist.Join();
@@ -436,26 +437,69 @@ TEST_F(Sound, NumberBoxesTakeTypedDigits)
     EXPECT_EQ(FrameRange.currentFrame, 305);
     EXPECT_STREQ(ButtonPanel.records[PanelStartBox].label, "0305");
     EXPECT_EQ(AppMode, ModeIdle);
-
-    // Four digits replace the end; Esc instead of Enter keeps it.
-    GetAudio(TenSeconds());
-    const ButtonRecord& end = ButtonPanel.records[PanelEndBox];
-    Typist four(PanelEndBox, {{"0", "2990"}, {"5", "9905"}, {"0", "9050"}, {"0", "0500"}, {"Return", ""}});
-    MoveTo(end.x + 20, end.y + 12);
-    Left(1);
-    four.Join();
-    Left(0);
-    EXPECT_EQ(FrameRange.endFrame, 500) << "the range may end past the sound";
-    EXPECT_STREQ(statusText, "the range runs past the sound: frames 300 to 500 play in silence");
-    FrameRange.endFrame = 200;
-    LayoutButtonPanel();
-    Typist cancel(PanelEndBox, {{"1", "2001"}, {"Escape", ""}});
-    Left(1);
-    cancel.Join();
-    Left(0);
-    EXPECT_EQ(FrameRange.endFrame, 200);
-    EXPECT_STREQ(ButtonPanel.records[PanelEndBox].label, "0200");
 }
 #endif
+
+// Typing into a number box as a number box types: a click selects the shown
+// value, digits replace it, Backspace takes the last off, Esc keeps the old
+// value, and a value the range cannot take says why.
+TEST_F(Sound, NumberBoxesTypeLikeNumberBoxes)
+{
+    static const int usbDigit[10] = {39, 30, 31, 32, 33, 34, 35, 36, 37, 38};
+    auto typeInto = [](int box, const std::string& keys) {
+        const ButtonRecord& b = ButtonPanel.records[box];
+        MoveTo(b.x + 20, b.y + 12);
+        PlatformPushButton(0, 1, mouse.x, mouse.y);
+        for (char k : keys) {
+            const int usb = k == '<' ? UsbBackspace : k == '!' ? UsbEsc : k == '=' ? UsbEnter : usbDigit[k - '0'];
+            PlatformPushKey(usb, 1, 0);
+            PlatformPushKey(usb, 0, 0);
+        }
+        PlatformPushButton(0, 0, mouse.x, mouse.y);
+        Drain();
+    };
+    FrameRange = {1, 1, 9999};
+    LayoutButtonPanel();
+    const struct {
+        const char* keys;
+        int32_t end;
+    } cases[] = {
+        {"10=", 10},       // 10, not 0011 and then 0111
+        {"1234<5=", 1235},
+        {"5<<=", 1235},    // nothing left to apply: the value stays
+        {"<=", 123},       // the shown value loses its last digit
+        {"77!", 123},      // Esc keeps the old value
+        {"123456=", 1234}, // four digits at most
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        typeInto(PanelEndBox, c.keys);
+        EXPECT_EQ(FrameRange.endFrame, c.end);
+        EXPECT_EQ(AppMode, ModeIdle);
+        EXPECT_EQ(InputTable[InputPlayForward], 0) << "the digits and keys typed went to the box only";
+        char shown[8];
+        snprintf(shown, sizeof shown, "%04d", c.end);
+        EXPECT_STREQ(ButtonPanel.records[PanelEndBox].label, shown);
+    }
+
+    // Values the range cannot take are corrected, and the status line says why.
+    GetAudio(TenSeconds());   // frames 1 to 299
+    statusText[0] = 0;
+    // The range may end past the sound: the line says the rest is silent.
+    typeInto(PanelEndBox, "500=");
+    EXPECT_EQ(FrameRange.endFrame, 500);
+    EXPECT_STREQ(statusText, "the range runs past the sound: frames 300 to 500 play in silence");
+    typeInto(PanelEndBox, "1=");
+    EXPECT_EQ(FrameRange.endFrame, 2);
+    EXPECT_STREQ(statusText, "end raised to 2: a range is two frames at least");
+    typeInto(PanelEndBox, "200=");
+    typeInto(PanelStartBox, "250=");
+    EXPECT_EQ(FrameRange.startFrame, 250);
+    EXPECT_EQ(FrameRange.endFrame, 251);
+    EXPECT_STREQ(statusText, "end moved to 251 to keep the range in order");
+    typeInto(PanelStartBox, "0=");
+    EXPECT_EQ(FrameRange.startFrame, 1);
+    EXPECT_STREQ(statusText, "start raised to 1: frames start at 1");
+}
 
 }  // namespace

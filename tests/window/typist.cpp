@@ -52,12 +52,10 @@ Typist::Typist(int box, std::vector<std::pair<std::string, std::string>> keys) :
             XFlush(d);
             if (!label.empty()) WaitFor([&] { return BoxLabel(box) == label; });
             else WaitFor([&] { return BoxState(box) == 0; });
+            // Key events reach the program in the order the server takes
+            // them, so the next key may go down at once.
             XTestFakeKeyEvent(d, code, False, 0);
             XSync(d, False);
-            // The program reads all twelve keys a few times over before the
-            // next key goes down, so it has seen this one go up.
-            const uint32_t reads = AsyncKeyReads();
-            if (!label.empty()) WaitFor([&] { return AsyncKeyReads() - reads > 40; });
         }
         XCloseDisplay(d);
     });

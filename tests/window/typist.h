@@ -1,6 +1,6 @@
 // Types on the X server's real keyboard from another thread, for the digit
-// entry of the number boxes, which owns the program's thread while it polls
-// the key state. Needs the XTest extension (TAVRIN_HAVE_XTEST).
+// entry of the number boxes, which owns the program's thread while it reads
+// the keys. Needs the XTest extension (TAVRIN_HAVE_XTEST).
 #pragma once
 
 #include <memory>

@@ -30,16 +30,25 @@
 enum {
     UsbA = 4,
     UsbD = 7,
+    UsbF = 9,
     UsbM = 16,
+    UsbO = 18,
+    UsbQ = 20,
     UsbS = 22,
     UsbT = 23,
     UsbX = 27,
+    Usb1 = 30,
+    Usb3 = 32,
     UsbEnter = 40,
     UsbEsc = 41,
     UsbBackspace = 42,
     UsbSpace = 44,
+    UsbSlash = 56,
+    UsbF1 = 58,
     UsbRight = 79,
     UsbLeft = 80,
+    UsbLeftCtrl = 224,
+    UsbLeftShift = 225,
 };
 
 struct Rgb {

@@ -258,16 +258,16 @@ TEST_F(WindowTest, MFlipsTheSolidPreferenceOnlyWhenIdle)
     AppMode = ModeIdle;
 }
 
-TEST_F(WindowTest, SpaceFramesTheViewInBothBuffers)
+TEST_F(WindowTest, FFramesTheViewInBothBuffers)
 {
     InputTable[InputZoomSelected] = 1;
-    Key(UsbSpace, 1);
+    Key(UsbF, 1);
     EXPECT_EQ(InputTable[InputZoomSelected], 0);
     const int x = OverlayToPixelX(100), y = OverlayToPixelY(256);
     const int w = OverlayToPixelX(747) - x, h = OverlayToPixelY(952) - y;
     EXPECT_TRUE(ReadBlock(FrontBuffer, x, y, w, h) == ReadBlock(BackBuffer, x, y, w, h));
     InputTable[InputZoomSelected] = 1;
-    Key(UsbSpace, 0);
+    Key(UsbF, 0);
     EXPECT_EQ(InputTable[InputZoomSelected], 0);
 }
 

@@ -183,9 +183,10 @@ static int RunExportCommand(const Arguments& arguments)
     const char* gltf = arguments.Value("--gltf");
     const bool step = arguments.Has("--step");
     const char* rangeText[2] = {arguments.Value("--range", 0), arguments.Value("--range", 1)};
-    if (!model) return UsageError(exportCommand, "%s", "--model is required");
+    if (!model && !scene) return UsageError(exportCommand, "%s", "give --model, or a --scene that names its model");
     if (!out && !gltf) return UsageError(exportCommand, "%s", "give --out NAME.lwo, --gltf NAME.glb, or both");
-    if ((out && !out[0]) || (gltf && !gltf[0]) || !model[0]) return UsageError(exportCommand, "%s", "empty file name");
+    if ((out && !out[0]) || (gltf && !gltf[0]) || (model && !model[0]) || (scene && !scene[0]))
+        return UsageError(exportCommand, "%s", "empty file name");
     if (step && !gltf) return UsageError(exportCommand, "%s", "--step goes with --gltf");
     // Without a scene there is no range to take: 9,999 frames of the bare
     // model are never what was meant.
@@ -206,6 +207,28 @@ static int RunExportCommand(const Arguments& arguments)
 
     StopCleanlyOnSignals();
     char why[ReasonSize];
+    // The scene is read first: it may name the model and the poses.
+    std::unique_ptr<Scene> read;
+    if (scene) {
+        read.reset(new Scene);
+        SceneFromProgram(*read);
+        if (!ReadScene(scene, *read, why, sizeof why)) {
+            fprintf(stderr, "tavrin: Can't read %s: %s\n", scene, why);
+            return 1;
+        }
+        if (!model) {
+            if (!read->modelFile[0]) {
+                fprintf(stderr, "tavrin: %s names no model: give --model HEAD.lwo\n", scene);
+                return 1;
+            }
+            model = read->modelFile;
+            fprintf(stderr, "tavrin: the model of %s: %s\n", scene, model);
+        }
+        if (!poses && read->poseFile[0]) {
+            poses = read->poseFile;
+            fprintf(stderr, "tavrin: the poses of %s: %s\n", scene, poses);
+        }
+    }
     // A glTF file alone is made while the pose files are read: no frame is
     // evaluated, so the pose bank is neither filled nor read. Otherwise a
     // pose set fills every pose slot itself.
@@ -253,17 +276,7 @@ static int RunExportCommand(const Arguments& arguments)
             return 1;
         }
     }
-    if (scene) {
-        std::unique_ptr<Scene> read(new Scene);
-        SceneFromProgram(*read);
-        std::string rangeNotes;
-        if (!ReadScene(scene, *read, why, sizeof why, &rangeNotes)) {
-            fprintf(stderr, "tavrin: Can't read %s: %s\n", scene, why);
-            return 1;
-        }
-        fputs(rangeNotes.c_str(), stdout);
-        SceneIntoProgram(*read);
-    }
+    if (read) SceneIntoProgram(*read);
     if (rangeText[0]) {
         FrameRange.startFrame = start;
         FrameRange.endFrame = end;
@@ -358,10 +371,11 @@ static int RunExportCommand(const Arguments& arguments)
 
 const CommandSpec exportCommand = {
     "export",
-    "export --model HEAD.lwo [--poses POSE.lwo] [--scene FILE.scene]\n"
+    "export [--model HEAD.lwo] [--poses POSE.lwo] [--scene FILE.scene]\n"
     "[--range START END] [--out NAME.lwo] [--gltf NAME.glb [--step]]",
-    "write NAME.NNNN.lwo for every frame of the range,\nor the whole animation as one glTF file",
+    "write NAME.NNNN.lwo for every frame of the range,\nor the whole animation as one glTF file; the model\nand poses default to those the scene names",
     "  the frames are the scene's range, or START to END when --range is given\n"
+    "  without --model or --poses, the model and poses the scene names are used\n"
     "  --out writes NAME.NNNN.lwo for every frame; --gltf writes the whole animation\n"
     "  as one binary glTF file, its weights blended between frames or, with --step,\n"
     "  held from frame to frame\n",

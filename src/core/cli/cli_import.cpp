@@ -77,14 +77,10 @@ static int RunImportBreakdownCommand(const Arguments& arguments)
     std::unique_ptr<Scene> read(new Scene);
     SceneFromProgram(*read);
     if (scene) {
-        std::string rangeNotes;
-        if (!ReadScene(scene, *read, why, sizeof why, &rangeNotes)) {
+        if (!ReadScene(scene, *read, why, sizeof why)) {
             fprintf(stderr, "tavrin: Can't read %s: %s\n", scene, why);
             return 1;
         }
-        // Standard output carries the one result line: the reader's own
-        // start= and end= diagnostics go to standard error.
-        fputs(rangeNotes.c_str(), stderr);
         SceneIntoProgram(*read);
     }
     Breakdown keys;
@@ -105,6 +101,12 @@ static int RunImportBreakdownCommand(const Arguments& arguments)
     }
     std::unique_ptr<Scene> written(new Scene);
     SceneForWriting(*written);
+    // The files the scene names stay named, found from the new scene's folder.
+    if (scene) {
+        memcpy(written->modelFile, read->modelFile, sizeof written->modelFile);
+        memcpy(written->poseFile, read->poseFile, sizeof written->poseFile);
+        memcpy(written->soundFile, read->soundFile, sizeof written->soundFile);
+    }
     if (const int error = WriteScene(out, *written)) {
         fprintf(stderr, "tavrin: Can't write %s: %s\n", out, strerror(error));
         return 1;

@@ -36,6 +36,12 @@ bool IsHelp(const char* argument) { return !strcmp(argument, "--help") || !strcm
 
 }  // namespace
 
+bool IsSceneArgument(const char* argument)
+{
+    const size_t n = strlen(argument);
+    return argument[0] != '-' && n > 6 && !strcmp(argument + n - 6, ".scene");
+}
+
 bool Arguments::Has(const char* option) const
 {
     const int i = OptionIndex(*command, option);
@@ -60,6 +66,8 @@ void PrintUsage(FILE* out, const CommandSpec* command, bool details)
     fprintf(out, "%s - lip-sync and facial animation of a polygon head\n\nusage:\n", TavrinTitle);
     fprintf(out, "  %-*s%s\n", SummaryColumn - 2, "tavrin", "open the window");
     fprintf(out, "  %-*s%s\n", SummaryColumn - 2, "tavrin --demo", "open the window on the built-in demo head");
+    fprintf(out, "  %-*s%s\n%*s%s\n", SummaryColumn - 2, "tavrin FILE.scene",
+            "open the window on a scene, with the model, poses", SummaryColumn, "", "and sound it names");
     for (const CommandSpec* c : commands) {
         const std::string head = std::string("  tavrin ") + c->name + " ";
         const size_t firstLength = strcspn(c->synopsis, "\n");

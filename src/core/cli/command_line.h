@@ -34,6 +34,10 @@ struct CommandSpec {
     int (*run)(const Arguments& arguments);
 };
 
+// Whether the one argument of `tavrin ARG` names a scene for the window to
+// open: a name ending in ".scene" that is no option.
+bool IsSceneArgument(const char* argument);
+
 enum { MaxCommandOptions = 8 };
 
 // What the parser found: the operand, and the values of each option given

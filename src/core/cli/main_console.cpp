@@ -3,7 +3,7 @@
 // libraries (SDL with its audio and display back-ends, OpenGL, FreeType,
 // fontconfig: about sixty shared objects) takes longer than `info` takes to
 // read the largest head. The window is a sibling program in the same folder;
-// with no arguments or --demo this process becomes it.
+// with no arguments, --demo or a scene file this process becomes it.
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,7 +19,7 @@
 #ifdef TAVRIN_WINDOW_PROGRAM
 static bool WantsWindow(int argc, char** argv)
 {
-    return argc == 1 || (argc == 2 && !strcmp(argv[1], "--demo"));
+    return argc == 1 || (argc == 2 && (!strcmp(argv[1], "--demo") || IsSceneArgument(argv[1])));
 }
 
 // exec rather than a child: the process id stays, so a signal from whoever

@@ -135,7 +135,12 @@ std::vector<DemoFile> DemoFileContents()
     }
     std::unique_ptr<Scene> scene(new Scene);
     BuildDemoScene(*scene);
-    const std::string text = FormatScene(*scene);
+    // The scene names its files from its own folder, so it opens the whole
+    // demo wherever the folder is.
+    snprintf(scene->modelFile, sizeof scene->modelFile, "head.lwo");
+    snprintf(scene->poseFile, sizeof scene->poseFile, "head.0001.lwo");
+    snprintf(scene->soundFile, sizeof scene->soundFile, "talk.wav");
+    const std::string text = FormatScene(*scene, nullptr);
     files.push_back({"talk.scene", std::vector<uint8_t>(text.begin(), text.end())});
     size_t wavSize = 0;
     const uint8_t* wav = DemoTalkWav(&wavSize);

@@ -126,7 +126,7 @@ static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen
         text += "/";
     std::string note;
     PlatformStartTextInput();
-    bool quitRequested = false, accepted = false, done = false;
+    bool quitRequested = false, closeRequested = false, accepted = false, done = false;
     int resizedWidth = 0, resizedHeight = 0;
     DrawPrompt(request, text, note);
     while (!done) {
@@ -190,6 +190,10 @@ static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen
             quitRequested = true;
             done = true;
             break;
+        case EventCloseRequest:
+            closeRequested = true;
+            done = true;
+            break;
         default:
             break;
         }
@@ -204,6 +208,8 @@ static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen
         PlatformPushResize(resizedWidth, resizedHeight);
     if (quitRequested)
         PlatformPushQuit();
+    if (closeRequested)
+        PlatformPushCloseRequest();
     return accepted;
 }
 

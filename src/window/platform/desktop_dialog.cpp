@@ -52,7 +52,8 @@ const char* FileDialogKind()
 // expose shows the picture again; a resize is handed back to the window once
 // the dialog has closed. Input to the window is dropped, as a modal dialog
 // would; a close request waits for the dialog.
-static void ServeWindowWhileWaiting(bool* quitRequested, int* resizedWidth, int* resizedHeight)
+static void ServeWindowWhileWaiting(bool* quitRequested, bool* closeRequested, int* resizedWidth,
+                                    int* resizedHeight)
 {
     PlatformEvent e;
     while (PlatformPollEvent(&e)) {
@@ -63,6 +64,8 @@ static void ServeWindowWhileWaiting(bool* quitRequested, int* resizedWidth, int*
             *resizedHeight = e.y;
         } else if (e.kind == EventQuit)
             *quitRequested = true;
+        else if (e.kind == EventCloseRequest)
+            *closeRequested = true;
     }
 }
 
@@ -98,7 +101,7 @@ static int RunDialogProgram(const std::vector<std::string>& args, std::string* o
         close(fds[0]);
         return -1;
     }
-    bool quitRequested = false;
+    bool quitRequested = false, closeRequested = false;
     int resizedWidth = 0, resizedHeight = 0;
     int status = 0;
     char buffer[4096];
@@ -116,13 +119,15 @@ static int RunDialogProgram(const std::vector<std::string>& args, std::string* o
             while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
             break;
         }
-        ServeWindowWhileWaiting(&quitRequested, &resizedWidth, &resizedHeight);
+        ServeWindowWhileWaiting(&quitRequested, &closeRequested, &resizedWidth, &resizedHeight);
     }
     close(fds[0]);
     if (resizedWidth > 0 && resizedHeight > 0)
         PlatformPushResize(resizedWidth, resizedHeight);
     if (quitRequested)
         PlatformPushQuit();
+    if (closeRequested)
+        PlatformPushCloseRequest();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

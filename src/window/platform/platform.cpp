@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 
 // ---------------------------------------------------------------------------
 // [SECTION] Window and context
@@ -63,6 +64,9 @@ bool PlatformOpenWindow(const char* title, int width, int height)
     // The window does not capture the mouse: a drag that leaves it stops
     // reporting positions, as the input table expects.
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    // Closing the window is a request the program answers (it may ask about
+    // unsaved work), not the end of the program.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // An X server that has just lost its last client resets itself and
     // refuses connections for a moment; try again for up to a second.
     int tries = 0;
@@ -387,6 +391,13 @@ static int UsbFromSet1(int code)
 
 static std::atomic<int> timerEventPending{0};
 
+static std::string droppedFile;
+
+const char* PlatformDroppedFile()
+{
+    return droppedFile.c_str();
+}
+
 static void TranslateEvent(const SDL_Event& sdl, PlatformEvent* e)
 {
     *e = PlatformEvent{EventOther, 0, 0, 0, {}};
@@ -405,6 +416,8 @@ static void TranslateEvent(const SDL_Event& sdl, PlatformEvent* e)
             e->y = sdl.window.data2;
         } else if (sdl.window.event == SDL_WINDOWEVENT_EXPOSED) {
             e->kind = EventExpose;
+        } else if (sdl.window.event == SDL_WINDOWEVENT_CLOSE) {
+            e->kind = EventCloseRequest;
         }
         break;
     case SDL_MOUSEMOTION:
@@ -423,6 +436,11 @@ static void TranslateEvent(const SDL_Event& sdl, PlatformEvent* e)
         e->y = sdl.button.y;
         break;
     }
+    case SDL_DROPFILE:
+        e->kind = EventDrop;
+        droppedFile = sdl.drop.file ? sdl.drop.file : "";
+        SDL_free(sdl.drop.file);
+        break;
     case SDL_MOUSEWHEEL:
         e->kind = EventWheel;
         e->y = sdl.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -sdl.wheel.y : sdl.wheel.y;
@@ -568,6 +586,24 @@ void PlatformPushQuit()
     SDL_PushEvent(&sdl);
 }
 
+void PlatformPushDrop(const char* path)
+{
+    SDL_Event sdl{};
+    sdl.type = SDL_DROPFILE;
+    sdl.drop.windowID = WindowId();
+    sdl.drop.file = SDL_strdup(path);
+    SDL_PushEvent(&sdl);
+}
+
+void PlatformPushCloseRequest()
+{
+    SDL_Event sdl{};
+    sdl.type = SDL_WINDOWEVENT;
+    sdl.window.windowID = WindowId();
+    sdl.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&sdl);
+}
+
 uint32_t PlatformTicks()
 {
     return SDL_GetTicks();
@@ -647,22 +683,14 @@ int FrameTimerRunning()
 // ---------------------------------------------------------------------------
 // [SECTION] Asynchronous key state
 
-static std::atomic<uint32_t> asyncKeyReads{0};
-
 int AsyncKeyDown(int set1Code)
 {
     int usb = UsbFromSet1(set1Code);
     if (usb < 0)
         return 0;
     SDL_PumpEvents();
-    asyncKeyReads++;
     const Uint8* state = SDL_GetKeyboardState(nullptr);
     return state[usb] ? 1 : 0;
-}
-
-uint32_t AsyncKeyReads()
-{
-    return asyncKeyReads;
 }
 
 void FlushKeyEvents()

@@ -38,7 +38,8 @@ void PlatformCopyFrontToBack(int x, int y, int width, int height);
 // ---- Events
 enum PlatformEventKind {
     EventNone,
-    EventQuit,          // the window was closed
+    EventQuit,          // the program is asked to end (a signal, the session ending)
+    EventCloseRequest,  // the user closes the window: the program may ask first
     EventResize,        // width, height: the new client size
     EventExpose,        // the window needs its picture again
     EventMouseMove,     // x, y in window pixels
@@ -50,6 +51,7 @@ enum PlatformEventKind {
     EventKeyUp,         // code: set-1 scan code + 0xC000
     EventTimer,         // the frame timer
     EventWheel,         // y: notches turned, > 0 away from the user
+    EventDrop,          // a file was dropped on the window: PlatformDroppedFile names it
     EventText,          // text: characters typed (only while text input is on)
     EventOther,         // anything else (still a message for the loop)
 };
@@ -76,6 +78,10 @@ void PlatformPushKey(int usbScancode, int down, int repeat);
 void PlatformPushResize(int width, int height);
 void PlatformPushExpose();
 void PlatformPushQuit();
+void PlatformPushCloseRequest();
+void PlatformPushDrop(const char* path);
+// The file of the last EventDrop taken from the queue.
+const char* PlatformDroppedFile();
 
 // Text input: while on, typed characters also arrive as EventText, after the
 // key-down that typed them.
@@ -101,9 +107,6 @@ int FrameTimerRunning();
 // ---- Asynchronous key state: 1 while the key with this set-1 code is held.
 // Pumps the window system's events (they are queued, not lost).
 int AsyncKeyDown(int set1Code);
-// How many times the key state has been read: a test that types on the real
-// keyboard waits on it to know the program has seen a key go up.
-uint32_t AsyncKeyReads();
 // Drops the key events queued while polling the key state.
 void FlushKeyEvents();
 

@@ -1,6 +1,7 @@
 // The mode tick, the mouse messages and the keyboard map.
 //
 // [SECTION] Mode tick
+// [SECTION] Help card
 // [SECTION] Mouse messages
 // [SECTION] Keyboard map
 #include "window/shell/input.h"
@@ -11,11 +12,13 @@
 #include "core/base/frames.h"
 #include "core/mesh/view_state.h"
 #include "window/draw/boxes.h"
+#include "window/draw/buffers.h"
 #include "window/draw/primitives.h"
 #include "window/panels/phoneme_strip.h"
 #include "window/panels/pose_panel.h"
 #include "window/panels/surface_panel.h"
 #include "window/screen/screen.h"
+#include "window/steps/commands.h"
 #include "window/steps/deform_tools.h"
 #include "window/steps/menu_steps.h"
 #include "window/steps/performance.h"
@@ -41,6 +44,11 @@ static void MenuColumnStep()
     if (MenuItem* chosen = MenuStep()) {
         chosen->command();
         FinishMenuCommand();
+        // The card goes over the repainted window.
+        if (helpRequested) {
+            helpRequested = 0;
+            ShowHelp();
+        }
     }
 }
 
@@ -119,6 +127,62 @@ void ModeTick()
 }
 
 // ---------------------------------------------------------------------------
+// [SECTION] Help card
+//
+// The keys and mouse gestures, over the view until the next key or click.
+
+static const char* const helpLines[] = {
+    "Keys and mouse                                   (a key or a click closes this)",
+    "Ctrl+O  open a scene                    Ctrl+S  save the scene",
+    "Ctrl+Z  undo                            Ctrl+Shift+Z, Ctrl+Y  redo",
+    "Space  play / stop      D  play   A  play backward   S  stop",
+    "Left, Right arrows  a frame back, on    Backspace  delete the key at the frame",
+    "1  front view   3  side view   F  frame the selection   M  solid / wireframe",
+    "Mouse wheel over the head  zoom         Left drag on the head  turn it",
+    "Both buttons on the head  select a region;  right drag  sculpt it",
+    "Click a pose's picture  key it at the frame;  the strip's 1 and 2 choose the track",
+    "X  record the chosen group (Esc stops)  T  try it   C  clear it",
+    "Drag along the bottom strip  scrub      Click a number box, type, Enter",
+    "Click in the key strip  go to the frame Drag a key  move it (Esc puts it back)",
+    "Shift-click, Shift-drag  pick keys      Delete  the picked   Ctrl+C, V  copy, paste",
+    "Wheel over the keys  zoom   \\  all   [ ]  key before, after   Home, End  range ends",
+    "? or F1  this card",
+};
+enum { HelpX0 = 105, HelpX1 = 1180, HelpY1 = 945, HelpLinePixels = 21 };
+
+int32_t helpShown = 0;
+int32_t helpRequested = 0;
+
+void ShowHelp()
+{
+    const int lines = (int)(sizeof helpLines / sizeof helpLines[0]);
+    // The lines are spaced in pixels, as the text is drawn, whatever the window's size.
+    const int pitch = HelpLinePixels * OverlayHeight / ClientHeight + 1;
+    const int y0 = HelpY1 - pitch * lines - 20;
+    DrawToFront();
+    ResetOverlay();
+    DrawRaisedBox(Vec3f{HelpX0, (float)y0, 0}, Vec3f{HelpX1, HelpY1, 0});
+    for (int i = 0; i < lines; i++) {
+        if (i == 0)
+            SetColour(30, 90, 155);
+        else
+            SetColour(40, 40, 45);
+        SetTextPosition(HelpX0 + 12, HelpY1 - 10 - pitch * (i + 1));
+        DrawText(helpLines[i]);
+    }
+    DrawToBack();
+    helpShown = 1;
+}
+
+void ResetHelp() { helpShown = helpRequested = 0; }
+
+void HideHelp()
+{
+    helpShown = 0;
+    FullRedraw();
+}
+
+// ---------------------------------------------------------------------------
 // [SECTION] Mouse messages
 
 void MouseMoveMessage(int x, int y)
@@ -132,6 +196,11 @@ void MouseMoveMessage(int x, int y)
 
 void LeftButtonMessage(int down)
 {
+    // A click takes the help card away and does nothing else.
+    if (down && helpShown) {
+        HideHelp();
+        return;
+    }
     InputTable[InputLeftButton] = down ? 1 : 2;
     ModeTick();
 }
@@ -144,8 +213,13 @@ void RightButtonMessage(int down)
 
 void WheelMessage(int notches)
 {
-    if (notches != 0 && MouseOverStrip())
+    if (notches == 0)
+        return;
+    // Over the strip the wheel zooms its time axis, elsewhere the head.
+    if (MouseOverStrip())
         StripWheel(notches);
+    else if (AppMode == ModeIdle)
+        WheelZoomStep(notches);
 }
 
 // ---------------------------------------------------------------------------
@@ -175,6 +249,11 @@ void KeyDownMessage(int code)
             CancelStripDrag();
         return;
     }
+    if (helpShown) {
+        if (!(code & KeyRepeatBit))
+            HideHelp();
+        return;
+    }
     if (InputTable[InputCtrlHeld]) {
         if (AppMode != ModeIdle)
             return;
@@ -188,6 +267,14 @@ void KeyDownMessage(int code)
             CopyKeysKey();
         else if (code == KeyV)
             PasteKeysKey();
+        else if (code == KeyO || code == KeyS) {
+            if (code == KeyO)
+                GetSceneCommand();
+            else
+                SaveSceneCommand();
+            // A dialog may have taken the key's release.
+            InputTable[InputCtrlHeld] = InputTable[InputShiftHeld] = 0;
+        }
         return;
     }
     if (code == KeyBackspace || code == KeyDelete) {
@@ -202,7 +289,24 @@ void KeyDownMessage(int code)
     } else if (code == KeyBackslash) {
         WholeRangeKey();
     } else if (code == KeySpace) {
-        ZoomSelectKey();
+        if (!PlaybackKeysAccepted())
+            return;
+        if (AppMode == ModePlayForward || AppMode == ModePlayBackward || AppMode == ModePreviewForward ||
+            AppMode == ModePreviewBackward)
+            StopPlayback();
+        else
+            StartPlayForward();
+    } else if (code == KeyF) {
+        if (AppMode == ModeIdle)
+            ZoomSelectKey();
+    } else if (code == Key1 || code == KeyPad1 || code == Key3 || code == KeyPad3) {
+        if (AppMode == ModeIdle && (code == Key1 || code == KeyPad1))
+            FrontViewKey();
+        else if (AppMode == ModeIdle)
+            SideViewKey();
+    } else if (code == KeySlash || code == KeyF1) {
+        if (AppMode == ModeIdle)
+            ShowHelp();
     } else if (code == KeyRight) {
         if (AppMode == ModeIdle)
             StepForward();
@@ -236,7 +340,9 @@ void KeyDownMessage(int code)
         if (AppMode == ModeIdle)
             StartRecording();
     } else if (code == KeyEsc) {
-        if (AppMode == ModeRecord) {
+        if (AppMode == ModeMenu) {
+            CloseOpenMenu();
+        } else if (AppMode == ModeRecord) {
             InputTable[InputRecordState] = 3;
             RecordTick();
         } else if (IsPreviewMode(AppMode)) {
@@ -257,7 +363,7 @@ void KeyUpMessage(int code)
         InputTable[InputShiftHeld] = 0;
     } else if (code == (KeyUpBits | KeyCtrl) || code == (KeyUpBits | KeyCtrlRight)) {
         InputTable[InputCtrlHeld] = 0;
-    } else if (code == (KeyUpBits | KeySpace)) {
+    } else if (code == (KeyUpBits | KeyF)) {
         InputTable[InputZoomSelected] = 0;
     } else if (code == (KeyUpBits | KeyT) && AppMode == ModeTest) {
         InputTable[InputTestState] = 2;

@@ -19,3 +19,11 @@ void RightButtonMessage(int down);
 void WheelMessage(int notches);        // > 0 away from the user
 void KeyDownMessage(int code);
 void KeyUpMessage(int code);
+
+// The card of keys and mouse gestures (? or F1, VIEW "keys and mouse"): drawn
+// over the view in the front buffer until the next key or click.
+extern int32_t helpShown;
+extern int32_t helpRequested;   // a menu command asks for the card once the menu has closed
+void ShowHelp();
+void HideHelp();
+void ResetHelp();   // no card shown or asked for

@@ -1,5 +1,6 @@
-// Entry point of the window program, which `tavrin` runs with no arguments or
-// --demo. Started directly with arguments it is the command line as well.
+// Entry point of the window program, which `tavrin` runs with no arguments,
+// --demo or a scene file. Started directly with other arguments it is the
+// command line as well.
 #include <cstring>
 
 #include "core/cli/command_line.h"
@@ -9,7 +10,7 @@
 int main(int argc, char** argv)
 {
     KeepLargeBlocksInHeap();
-    if (argc == 1 || (argc == 2 && !strcmp(argv[1], "--demo")))
+    if (argc == 1 || (argc == 2 && (!strcmp(argv[1], "--demo") || IsSceneArgument(argv[1]))))
         return RunWindow(argc, argv);
     return RunCommandLine(argc, argv);
 }

@@ -12,11 +12,14 @@
 #include "core/anim/phoneme_tracks.h"
 #include "core/anim/timeline.h"
 #include "core/base/frames.h"
+#include "core/base/modes.h"
 #include "core/base/status.h"
 #include "core/mesh/mesh_store.h"
 #include "core/mesh/view_state.h"
+#include "core/scene/saved_work.h"
 #include "core/sculpt/edit_history.h"
 #include "core/sculpt/sculpt.h"
+#include "core/time/sound.h"
 #include "core/time/sound_envelope.h"
 #include "core/time/transport.h"
 #include "window/draw/boxes.h"
@@ -24,7 +27,9 @@
 #include "window/draw/menu.h"
 #include "window/draw/primitives.h"
 #include "window/panels/phoneme_strip.h"
+#include "window/draw/question.h"
 #include "window/panels/pose_panel.h"
+#include "window/shell/input.h"
 #include "window/panels/preview.h"
 #include "window/screen/screen.h"
 #include "window/steps/commands.h"
@@ -55,6 +60,12 @@ void StartUp()
     ResetMenuState();
     EmptyThumbnailCache();
     EmptyPreviewStore();
+    ResetSceneFile();
+    ResetHelp();
+    // The work as it starts is no work to lose.
+    MarkSceneSaved();
+    MarkHeadSaved();
+    MarkPosesSaved();
 
     SetShading(1);
     glCullFace(GL_BACK);
@@ -79,11 +90,40 @@ void StartUp()
 
 [[noreturn]] void QuitNow()
 {
-    // Nothing is saved and no question is asked: the process ends here. What
-    // was printed still goes out: _Exit does not flush, and a standard output
-    // that is a file or a pipe holds its lines until it is flushed.
+    // The process ends here. What was printed still goes out: _Exit does not
+    // flush, and a standard output that is a file or a pipe holds its lines
+    // until it is flushed.
     fflush(nullptr);
     std::_Exit(1);
+}
+
+bool MayQuit()
+{
+    const int parts = UnsavedChanges();
+    if (!parts)
+        return true;
+    char what[64];
+    DescribeUnsavedChanges(parts, what, sizeof what);
+    char question[160];
+    snprintf(question, sizeof question, "Not saved since the last save: %s.", what);
+    const bool sceneChanged = parts & (UnsavedKeys | UnsavedChannels);
+    const bool headChanged = parts & (UnsavedHead | UnsavedPoses);
+    const char* detail = !headChanged ? "Save the scene before quitting?"
+                         : sceneChanged ? "Save the scene now? The head and poses are saved only with PUT."
+                                        : "The head is saved with PUT Single Model, the poses with PUT Poses.";
+    static const QuestionChoice withSave[] = {
+        {"Save scene (S)", KeyS}, {"Quit, don't save (Q)", KeyQ}, {"Cancel (Esc)", KeyEsc}};
+    static const QuestionChoice withoutSave[] = {{"Quit, don't save (Q)", KeyQ}, {"Cancel (Esc)", KeyEsc}};
+    if (!sceneChanged) {
+        const int answer = AskInWindow(question, detail, withoutSave, 2);
+        RepaintPanels();
+        return answer == 0;
+    }
+    const int answer = AskInWindow(question, detail, withSave, 3);
+    RepaintPanels();
+    if (answer == 0)
+        return SaveSceneCommand() && !(UnsavedChanges() & (UnsavedKeys | UnsavedChannels));
+    return answer == 1;
 }
 
 void RefreshPoses()
@@ -153,7 +193,18 @@ static void StabilizePosesItem() { StabilizePosesItemCommand(); menuSharedState 
 static void UndoItem() { UndoItemCommand(); menuSharedState = 0; }
 static void RedoItem() { RedoItemCommand(); menuSharedState = 0; }
 
-static void QuitItem() { QuitNow(); }
+static void HelpItem()
+{
+    menuSharedState = 0;
+    helpRequested = 1;
+}
+
+static void QuitItem()
+{
+    if (MayQuit())
+        QuitNow();
+    menuSharedState = 0;
+}
 
 void BuildMenuTable()
 {
@@ -165,7 +216,8 @@ void BuildMenuTable()
                   {"toggle solid", &menuSharedState, ToggleSolidItem},
                   {"zoom select", &menuSharedState, ZoomSelectItem},
                   {"zoom extents", &menuSharedState, ZoomExtentsItem},
-                  {"create preview", &menuSharedState, CreatePreviewItem}}},
+                  {"create preview", &menuSharedState, CreatePreviewItem},
+                  {"keys and mouse (?)", &menuSharedState, HelpItem}}},
         {"PUT", {{"Model sequence", &putSequenceState, PutModelSequenceCommand},
                  {"Poses", &putPosesState, PutPosesCommand},
                  {"Scene", &menuSharedState, PutSceneCommand},

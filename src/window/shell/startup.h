@@ -10,4 +10,8 @@ enum { PanelDefaultX = 0, PanelDefaultY = 0, PanelDefaultWidth = 1280, PanelDefa
 void StartUp();          // once, from window creation, after InitGlState
 void BuildMenuTable();
 [[noreturn]] void QuitNow();
+// Before EXIT and the window's close: true when nothing is unsaved, or the
+// user chose to quit without saving, or saved the scene when asked; false to
+// stay (Cancel, or the save did not happen).
+bool MayQuit();
 void RefreshPoses();

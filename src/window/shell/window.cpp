@@ -13,6 +13,7 @@
 
 #include "core/base/modes.h"
 #include "core/base/version.h"
+#include "core/cli/command_line.h"
 #include "window/draw/primitives.h"
 #include "window/draw/buffers.h"
 #include "window/platform/platform.h"
@@ -139,6 +140,7 @@ static void DispatchEvent(const PlatformEvent& e)
     case EventRightDown: RightButtonMessage(1); break;
     case EventRightUp: RightButtonMessage(0); break;
     case EventWheel: WheelMessage(e.y); break;
+    case EventDrop: OpenDroppedFile(PlatformDroppedFile()); break;
     case EventKeyDown: KeyDownMessage(e.code); break;
     case EventKeyUp: KeyUpMessage(e.code); break;
     default: break;   // the timer and everything else only drive the steps below
@@ -174,6 +176,12 @@ PumpResult PumpOneEvent(bool wait)
     }
     if (e.kind == EventQuit)
         return PumpQuit;
+    if (e.kind == EventCloseRequest) {
+        if (MayQuit())
+            return PumpQuit;
+        ComposeStale();
+        return PumpHandled;
+    }
     BeforeDispatch();
     DispatchEvent(e);
     ComposeStale();
@@ -198,6 +206,8 @@ int RunWindow(int argc, char** argv)
         return 1;
     if (argc == 2 && !strcmp(argv[1], "--demo"))
         LoadDemoAtStart();
+    else if (argc == 2 && IsSceneArgument(argv[1]))
+        OpenSceneFile(argv[1]);
     while (PumpOneEvent(true) != PumpQuit) {
     }
     CloseWindow();

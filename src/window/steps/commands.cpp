@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "core/anim/phoneme_tracks.h"
 #include "core/base/file_io.h"
 #include "core/base/frames.h"
+#include "core/base/modes.h"
 #include "core/base/output_rule.h"
 #include "core/base/reasons.h"
 #include "core/base/status.h"
@@ -25,7 +27,9 @@
 #include "core/formats/sequence_export.h"
 #include "core/formats/template_file.h"
 #include "core/mesh/mesh_store.h"
+#include "core/scene/saved_work.h"
 #include "core/scene/scene_file.h"
+#include "core/time/sound.h"
 #include "core/sculpt/edit_history.h"
 #include "core/sculpt/sculpt.h"
 #include "core/time/transport.h"
@@ -87,13 +91,14 @@ static int LoadModelShowingSteps(const char* name, const char* templateFolder, c
     return load->result;
 }
 
-static void LoadPoseSetShowingSteps(const char* name)
+static void LoadPoseSetShowingSteps(const char* name, PoseSetReport* report)
 {
     PoseSetLoad load;
     StartPoseSetLoad(load, name);
     ShowStaleStatus();
     while (PoseSetLoadStep(load))
         ShowStaleStatus();
+    if (report) *report = load.report;
 }
 
 static void SavePoseSetShowingSteps(const char* name, char* why, size_t whySize)
@@ -104,6 +109,35 @@ static void SavePoseSetShowingSteps(const char* name, char* why, size_t whySize)
     while (PoseSetSaveStep(*save))
         ShowStaleStatus();
     snprintf(why, whySize, "%s", save->why);
+    if (save->written == PoseSetSize) MarkPosesSaved();
+}
+
+// A model file into the window's store: the model, the edge list in any
+// case, and the undo copy. Returns LoadModel's result, with why as LoadModel
+// leaves it (or the reason no copy for saving poses was kept).
+static int LoadModelInWindow(const char* name, char* why, size_t whySize)
+{
+    why[0] = 0;
+    int result = ModelNotLoaded;
+    if (name && name[0]) {
+        const std::string folder = DefaultTemplateFolder();
+        result = LoadModelShowingSteps(name, folder.empty() ? nullptr : folder.c_str(), why, whySize);
+        if (folder.empty() && result != ModelNotLoaded)
+            snprintf(why, whySize, "Can't keep a copy of %s to save poses from: no home folder", name);
+    }
+    BuildEdgeList();
+    ShowStaleStatus();
+    if (vertexCount > 0) memcpy(undoCopy.data(), DisplaySlot(), sizeof(Vec3f) * (size_t)vertexCount);
+    // Undo never reaches back into another model.
+    if (result != ModelNotLoaded) {
+        ForgetStroke();
+        ClearEditHistory();
+    }
+    if (result == ModelBaseLoaded) {
+        MarkHeadSaved();
+        MarkPosesSaved();
+    }
+    return result;
 }
 
 // GET "Model" after its dialog: the model (when one was chosen), the edge
@@ -113,27 +147,12 @@ static void SavePoseSetShowingSteps(const char* name, char* why, size_t whySize)
 // count.
 static bool GetModelChosen(const char* name, char* why, size_t whySize)
 {
-    const bool chosen = name && name[0];
-    int result = ModelNotLoaded;
-    if (chosen) {
-        const std::string folder = DefaultTemplateFolder();
-        result = LoadModelShowingSteps(name, folder.empty() ? nullptr : folder.c_str(), why, whySize);
-        if (folder.empty() && result != ModelNotLoaded)
-            snprintf(why, whySize, "Can't keep a copy of %s to save poses from: no home folder", name);
-    }
-    BuildEdgeList();
-    ShowStaleStatus();
+    const int result = LoadModelInWindow(name, why, whySize);
     if (why[0]) ShowStatusNaming(why, name);
-    if (vertexCount > 0) memcpy(undoCopy.data(), DisplaySlot(), sizeof(Vec3f) * (size_t)vertexCount);
-    // Undo never reaches back into another model.
-    if (result != ModelNotLoaded) {
-        ForgetStroke();
-        ClearEditHistory();
-    }
     return result == ModelBaseLoaded;
 }
 
-static bool GetPosesChosen(const char* name)
+static bool GetPosesChosen(const char* name, PoseSetReport* report = nullptr)
 {
     if (!name || !name[0]) return false;
     snprintf(posePath, sizeof posePath, "%.255s", name);
@@ -141,7 +160,8 @@ static bool GetPosesChosen(const char* name)
         ShowStatusNow("No model loaded: load a model before its poses");
         return false;
     }
-    LoadPoseSetShowingSteps(name);
+    LoadPoseSetShowingSteps(name, report);
+    MarkPosesSaved();
     return true;
 }
 
@@ -188,30 +208,134 @@ void GetPosesCommand()
     getPosesState = 0;
 }
 
+// The scene file the work was last opened from or saved to: Ctrl+S saves there.
+static char sceneFileName[4096] = "";
+
+const char* CurrentSceneFile() { return sceneFileName; }
+void ResetSceneFile() { sceneFileName[0] = 0; }
+
+static bool FileExists(const char* name)
+{
+    struct stat st;
+    return stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether two names are one file that exists, however spelt.
+static bool SameFile(const char* a, const char* b)
+{
+    size_t i = 0, j = 0;
+    return a[0] && b[0] && FindSameFile({a}, {b}, &i, &j);
+}
+
+static void AddToList(std::string& list, const std::string& item)
+{
+    list += (list.empty() ? "" : ", ") + item;
+}
+
+// The files a scene names, loaded unless they are the ones loaded already (so
+// what was done to them since stays); what went wrong is listed in trouble.
+static void LoadSceneFiles(const Scene& scene, std::string& loaded, std::string& trouble, bool& newThumbnails)
+{
+    char why[ReasonSize];
+    const char* model = scene.modelFile;
+    bool modelReplaced = false;
+    if (model[0] && !SameFile(model, modelPath)) {
+        if (!FileExists(model)) {
+            AddToList(trouble, std::string("can't find the model ") + model);
+        } else {
+            const int result = LoadModelInWindow(model, why, sizeof why);
+            if (result == ModelNotLoaded) AddToList(trouble, why);
+            else AddToList(loaded, OwnName(model));
+            modelReplaced = result == ModelBaseLoaded;
+            newThumbnails |= modelReplaced;
+        }
+    }
+    // A new model starts with every pose at its neutral: its poses are read
+    // again even when they are the ones loaded before.
+    const char* poses = scene.poseFile;
+    if (poses[0] && (modelReplaced || !SameFile(poses, posePath))) {
+        PoseSetReport report{};
+        if (!FileExists(poses)) {
+            AddToList(trouble, std::string("can't find the poses ") + poses);
+        } else if (!GetPosesChosen(poses, &report) || report.read == 0) {
+            AddToList(trouble, std::string("no poses read from ") + OwnName(poses) +
+                                   (vertexCount == 0 ? ": no model loaded" : ""));
+        } else {
+            char what[64];
+            snprintf(what, sizeof what, "%d poses", (int)report.read);
+            if (report.missing > 0) snprintf(what, sizeof what, "%d of %d poses", (int)report.read, (int)PoseSetSize);
+            AddToList(loaded, what);
+            newThumbnails = true;
+        }
+    }
+    const char* sound = scene.soundFile;
+    if (sound[0] && !(SoundLoaded && SameFile(sound, soundPath))) {
+        char report[ReasonSize];
+        if (!FileExists(sound)) AddToList(trouble, std::string("can't find the sound ") + sound);
+        else if (!LoadSoundFile(sound, report, sizeof report)) AddToList(trouble, report);
+        else AddToList(loaded, OwnName(sound));
+    }
+}
+
+bool OpenSceneFile(const char* name)
+{
+    std::unique_ptr<Scene> scene(new Scene);
+    SceneFromProgram(*scene);
+    char why[ReasonSize];
+    if (!ReadScene(name, *scene, why, sizeof why)) {
+        FullRedraw();
+        ShowStatusNow("Can't read %s: %s", OwnName(name), why);
+        return false;
+    }
+    // The rate first: a sound's frames are counted at it.
+    SceneIntoProgram(*scene);
+    std::string loaded, trouble;
+    bool newThumbnails = false;
+    LoadSceneFiles(*scene, loaded, trouble, newThumbnails);
+    // A sound just loaded set the range to its own length.
+    FrameRangeState& r = FrameRange;
+    if (scene->rangeRead) {
+        r.startFrame = scene->startFrame;
+        r.endFrame = scene->endFrame;
+        if (r.startFrame >= r.endFrame) r.startFrame = r.endFrame - 1;
+        printf("start=%d\n", r.startFrame);
+        printf("end=%d\n", r.endFrame);
+    }
+    if (r.currentFrame < r.startFrame || r.currentFrame > r.endFrame) r.currentFrame = r.startFrame;
+    // The view shows the scene's frame at once, not after the next step.
+    RebuildKeyLists();
+    snprintf(sceneFileName, sizeof sceneFileName, "%s", name);
+    MarkSceneSaved();
+    if (newThumbnails) ThumbnailsStale = 1;
+    LayoutButtonPanel();
+    FullRedraw();
+    char report[StatusTextSize];
+    int n = snprintf(report, sizeof report, "Read %s: frames %d to %d at %g frames/s", OwnName(name), r.startFrame,
+                     r.endFrame, (double)FrameRate);
+    if (!loaded.empty() && n > 0 && (size_t)n < sizeof report)
+        n += snprintf(report + n, sizeof report - (size_t)n, "; loaded %s", loaded.c_str());
+    char silent[StatusTextSize];
+    if (DescribeSilentFrames(silent, sizeof silent) && n > 0 && (size_t)n < sizeof report)
+        n += snprintf(report + n, sizeof report - (size_t)n, "; %s", silent);
+    if (!trouble.empty() && n > 0 && (size_t)n < sizeof report)
+        snprintf(report + n, sizeof report - (size_t)n, "; %s", trouble.c_str());
+    ShowStatusNow("%s", report);
+    // The full names of files that were not found, which the line may cut.
+    if (!trouble.empty()) fprintf(stderr, "tavrin: %s: %s\n", name, trouble.c_str());
+    return true;
+}
+
 void GetSceneCommand()
 {
     char name[DialogNameSize];
-    char report[2 * ReasonSize] = "";
-    if (RunFileDialog(openSceneDialog, name, sizeof name)) {
-        std::unique_ptr<Scene> scene(new Scene);
-        SceneFromProgram(*scene);
-        char why[ReasonSize];
-        std::string rangeNotes;
-        if (ReadScene(name, *scene, why, sizeof why, &rangeNotes)) {
-            fputs(rangeNotes.c_str(), stdout);
-            SceneIntoProgram(*scene);
-            const int n = snprintf(report, sizeof report, "Read %s: frames %d to %d at %g frames/s", OwnName(name),
-                                   FrameRange.startFrame, FrameRange.endFrame, (double)FrameRate);
-            if (n > 0 && (size_t)n + 2 < sizeof report && DescribeSilentFrames(report + n + 2, sizeof report - n - 2))
-                report[n] = ';', report[n + 1] = ' ';
-        } else {
-            snprintf(report, sizeof report, "Can't read %s: %s", OwnName(name), why);
-        }
-    }
+    const bool chosen = RunFileDialog(openSceneDialog, name, sizeof name);
     menuSharedState = 0;
+    if (chosen) {
+        OpenSceneFile(name);
+        return;
+    }
     FullRedraw();
     ShowRefusal();
-    if (report[0]) ShowStatusNow("%s", report);
 }
 
 void GetBreakdownCommand()
@@ -253,6 +377,60 @@ void GetBreakdownCommand()
 }
 
 // ---------------------------------------------------------------------------
+// A file dropped on the window
+
+static bool EndsWith(const std::string& name, const char* ending)
+{
+    const size_t n = strlen(ending);
+    if (name.size() < n) return false;
+    for (size_t i = 0; i < n; i++)
+        if (tolower((unsigned char)name[name.size() - n + i]) != ending[i]) return false;
+    return true;
+}
+
+// A pose file's name: stem.0001.lwo to stem.0050.lwo.
+static bool IsPoseFileName(const std::string& name)
+{
+    if (!EndsWith(name, ".lwo") || name.size() < 9) return false;
+    const std::string number = name.substr(name.size() - 9, 5);
+    if (number[0] != '.') return false;
+    for (int i = 1; i < 5; i++)
+        if (!isdigit((unsigned char)number[i])) return false;
+    const int pose = atoi(number.c_str() + 1);
+    return pose >= 1 && pose <= PoseSetSize;
+}
+
+void OpenDroppedFile(const char* path)
+{
+    const std::string name = path;
+    if (AppMode != ModeIdle) {
+        ShowStatusNow("Can't open %s now: stop playing, recording or the preview first", OwnName(path));
+        return;
+    }
+    // Each kind goes through its GET command, the dropped file as the dialog's answer.
+    void (*command)() = nullptr;
+    if (EndsWith(name, ".scene")) {
+        OpenSceneFile(path);
+        return;
+    } else if (EndsWith(name, ".wav")) {
+        command = [] { LoadSoundTrack(); };
+    } else if (EndsWith(name, ".tsv") || EndsWith(name, ".json") || EndsWith(name, ".dat")) {
+        command = GetBreakdownCommand;
+    } else if (IsPoseFileName(name)) {
+        command = GetPosesCommand;
+    } else if (EndsWith(name, ".lwo")) {
+        command = GetModelCommand;
+    }
+    if (!command) {
+        ShowStatusNow("Can't open %s: drop a .scene, .wav, .lwo, .tsv, .json or .dat file", OwnName(path));
+        return;
+    }
+    QueueDialogAnswer(path);
+    command();
+    ClearDialogAnswers();
+}
+
+// ---------------------------------------------------------------------------
 // PUT
 
 // Whether the outputs may be written: none is one of the loaded files and no
@@ -277,22 +455,48 @@ void PutPosesCommand()
     putPosesState = 0;
 }
 
+static bool SaveSceneAs(const char* name)
+{
+    char why[ReasonSize];
+    if (!MayWrite({{name, "the scene"}}, why, sizeof why)) {
+        ShowStatusNow("%s", why);
+        return false;
+    }
+    ShowStatusNow("saving %s.", name);
+    std::unique_ptr<Scene> scene(new Scene);
+    SceneForWriting(*scene);
+    if (const int error = WriteScene(name, *scene)) {
+        ShowStatusNow("Can't write %s: %s", OwnName(name), strerror(error));
+        return false;
+    }
+    snprintf(sceneFileName, sizeof sceneFileName, "%s", name);
+    MarkSceneSaved();
+    char skipped[100];
+    SceneFilesNotRecorded(*scene, name, skipped, sizeof skipped);
+    if (skipped[0])
+        ShowStatusNow("Saved %s, frames %d to %d; the path of %s is too long to keep in it", OwnName(name),
+                      FrameRange.startFrame, FrameRange.endFrame, skipped);
+    else
+        ShowStatusNow("Saved %s, frames %d to %d", OwnName(name), FrameRange.startFrame, FrameRange.endFrame);
+    return true;
+}
+
 void PutSceneCommand()
 {
     char name[DialogNameSize];
-    char why[ReasonSize];
-    if (RunFileDialog(saveSceneDialog, name, sizeof name)) {
-        if (!MayWrite({{name, "the scene"}}, why, sizeof why)) {
-            ShowStatusNow("%s", why);
-        } else {
-            ShowStatusNow("saving %s.", name);
-            std::unique_ptr<Scene> scene(new Scene);
-            SceneForWriting(*scene);
-            if (const int error = WriteScene(name, *scene))
-                ShowStatusNow("Can't write %s: %s", OwnName(name), strerror(error));
-        }
-    }
+    if (RunFileDialog(saveSceneDialog, name, sizeof name))
+        SaveSceneAs(name);
     menuSharedState = 0;
+}
+
+bool SaveSceneCommand()
+{
+    if (sceneFileName[0]) return SaveSceneAs(sceneFileName);
+    char name[DialogNameSize];
+    const bool chosen = RunFileDialog(saveSceneDialog, name, sizeof name);
+    RepaintPanels();
+    ShowRefusal();
+    return chosen && SaveSceneAs(name);
 }
 
 // Each frame of a sequence export is shown as a wireframe of the vertices
@@ -331,6 +535,7 @@ void PutSingleModelCommand()
         ShowExportedFrame();
         ShowExportFinished();
         if (!written) ShowStatusNaming(why, name);
+        else MarkHeadSaved();
     }
     menuSharedState = 0;
 }
@@ -436,8 +641,8 @@ bool LoadDemoAtStart()
     snprintf(name, sizeof name, "%s/talk.scene", folder);
     QueueDialogAnswer(name);
     GetSceneCommand();
-    // Show the scene's first frame as animated, not the bare neutral.
-    RebuildKeyLists();
+    // The demo's scene is no file of the user's: Ctrl+S asks for a name.
+    sceneFileName[0] = 0;
     // Dialogs the user opens start in the working folder, not the cache.
     SetDialogFolder("");
     FullRedraw();

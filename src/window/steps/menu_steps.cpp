@@ -23,9 +23,13 @@ int32_t editNeutralState = 0;
 int32_t replaceNeutralState = 0;
 int32_t deformPosesState = 0;
 
+// 1 while a list opened by a click waits for a second click.
+static int32_t listStaysOpen = 0;
+
 void ResetMenuState()
 {
     openMenu = -1;
+    listStaysOpen = 0;
     lastHighlighted = -1;
     menuReturnMode = ModeIdle;
     for (int32_t* state : {&menuSharedState, &putSequenceState, &putPosesState, &getModelState, &getPosesState,
@@ -104,8 +108,16 @@ static MenuItem* CloseList(int menu)
 static void EndMenu()
 {
     openMenu = -1;
+    listStaysOpen = 0;
     InputTable[InputLeftButton] = 0;
     AppMode = menuReturnMode;
+}
+
+// A press and release on the title itself: the list stays open.
+static bool ReleasedOnTitle(int menu)
+{
+    const MenuRect r = MenuTitleRect(menu);
+    return MouseInRect(r.x0, r.y0, r.x1, r.y1) != 0;
 }
 
 MenuItem* MenuStep()
@@ -120,6 +132,7 @@ MenuItem* MenuStep()
             if (!MouseInRect(r.x0, r.y0, r.x1, r.y1))
                 continue;
             openMenu = i;
+            listStaysOpen = 0;
             AppMode = ModeMenu;
             MenuBar.menus[i].open = 1;
             MenuBar.menus[i].hovered = -1;
@@ -138,12 +151,29 @@ MenuItem* MenuStep()
     if (InputQuery(InputLeftButton) != 2)
         return nullptr;
     const int menu = openMenu;
+    if (!listStaysOpen && MenuBar.menus[menu].hovered < 0 && ReleasedOnTitle(menu)) {
+        listStaysOpen = 1;
+        InputTable[InputLeftButton] = 0;
+        return nullptr;
+    }
     MenuBar.menus[menu].open = 0;
     RedrawMenuTitle(menu);
     if (MenuItem* chosen = CloseList(menu))
         return chosen;
     EndMenu();
     return nullptr;
+}
+
+void CloseOpenMenu()
+{
+    if (AppMode != ModeMenu || openMenu < 0)
+        return;
+    MenuBar.menus[openMenu].open = 0;
+    RedrawMenuTitle(openMenu);
+    DrawMenuList(openMenu);
+    SwapFrame();
+    RepaintPanels();
+    EndMenu();
 }
 
 void FinishMenuCommand()

@@ -2,7 +2,9 @@
 // list to the right of the title; the list follows the mouse while the button
 // is held (drawn into the front buffer only); the release over an item flips
 // the item's state integer and hands its command back to be run; a release
-// anywhere else closes the list and runs nothing.
+// anywhere else closes the list and runs nothing. A release on the title
+// itself (a click) leaves the list open, following the mouse, and the next
+// click picks an item or closes it.
 #pragma once
 
 #include <cstdint>
@@ -35,5 +37,7 @@ void ResetMenuState();
 // buffers, for the caller to run in ModeMenu and then to call
 // FinishMenuCommand; nullptr when no command is to run.
 MenuItem* MenuStep();
+// Esc: closes an open list, running nothing.
+void CloseOpenMenu();
 // After the command: the return mode, the panels repainted, the list closed.
 void FinishMenuCommand();

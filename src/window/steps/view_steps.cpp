@@ -2,6 +2,8 @@
 // and the zoom commands of the VIEW menu and the keys.
 #include "window/steps/view_steps.h"
 
+#include <cmath>
+
 #include "core/base/modes.h"
 #include "core/mesh/mesh_store.h"
 #include "core/mesh/view_state.h"
@@ -97,3 +99,29 @@ void ZoomSelectKey()
 }
 
 void ZoomSelectCommand() { ZoomSelectKey(); }
+
+static void TurnView(float yaw)
+{
+    viewYaw = yaw;
+    viewPitch = 0;
+    viewRoll = 0;
+    DrawViewTwice();
+}
+
+// Yaw 180 is the head as a model file has it, facing the viewer.
+void FrontViewKey() { TurnView(180); }
+void SideViewKey() { TurnView(90); }
+
+bool WheelZoomStep(int notches)
+{
+    SampleMouse();
+    if (!MouseInRect(ViewX0, ViewY0, ViewX1, ViewY1))
+        return false;
+    float scale = viewScale * std::pow(1.15f, (float)notches);
+    // Neither so small nor so large that the head is lost or the numbers overflow.
+    if (scale < 1e-6f) scale = 1e-6f;
+    if (scale > 1e6f) scale = 1e6f;
+    viewScale = scale;
+    DrawViewTwice();
+    return true;
+}

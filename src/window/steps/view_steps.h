@@ -11,7 +11,13 @@ void RotationRelease();
 void ToggleSolidCommand();
 void ZoomSelectCommand();
 void ZoomExtentsCommand();
-// The keys: M flips the drawing style and draws at once; Space frames the
-// selected vertices.
+// The keys: M flips the drawing style and draws at once; F frames the
+// selected vertices; 1 and 3 turn the head to face the viewer or show its side.
 void ToggleSolidKey();
 void ZoomSelectKey();
+void FrontViewKey();
+void SideViewKey();
+// The mouse wheel over the 3D view: each notch away from the user shows the
+// head 15 % larger, each towards the user smaller. Returns false when the
+// mouse is not over the view.
+bool WheelZoomStep(int notches);
