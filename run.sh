@@ -10,7 +10,8 @@ cd "$(dirname "$0")"
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
           libfreetype-dev libfontconfig-dev googletest libgtest-dev libbenchmark-dev
           fonts-liberation2 xvfb xauth libxtst-dev clang libclang-rt-14-dev
-          libtinygltf-dev nlohmann-json3-dev)
+          libtinygltf-dev nlohmann-json3-dev
+          libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libespeak-ng-dev espeak-ng parallel sox)
 
 install_missing() {
     local missing=()

@@ -50,31 +50,6 @@ double Seconds()
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
-// [SECTION] Stopping on a signal
-
-// An interrupted export keeps the frames it finished; the one being written
-// is removed, then the signal ends the process as it would have (status 130
-// for SIGINT in a shell, and a core dump for SIGQUIT where they are kept).
-void StopOnSignal(int signalNumber)
-{
-    RemoveTemporaryInProgress();
-    signal(signalNumber, SIG_DFL);
-    raise(signalNumber);
-}
-
-void StopCleanlyOnSignals()
-{
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        struct sigaction action = {};
-        action.sa_handler = StopOnSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(s, &action, nullptr);
-    }
-    // A closed pipe on stderr (| head) must not end the work: writes then fail
-    // with EPIPE, and the progress stops being drawn.
-    signal(SIGPIPE, SIG_IGN);
-}
-
 // [SECTION] Progress
 
 struct Progress {

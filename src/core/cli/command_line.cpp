@@ -6,11 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/file_io.h"
 #include "core/base/version.h"
 
 namespace {
 
-const CommandSpec* const commands[] = {&infoCommand, &exportCommand, &demoCommand, &importBreakdownCommand};
+const CommandSpec* const commands[] = {&infoCommand, &exportCommand, &demoCommand, &importBreakdownCommand,
+                                       &lipsyncCommand};
 
 enum { SummaryColumn = 30 };
 
@@ -34,7 +36,31 @@ int OptionIndex(const CommandSpec& command, const char* name)
 
 bool IsHelp(const char* argument) { return !strcmp(argument, "--help") || !strcmp(argument, "-h"); }
 
+// A stopped command keeps the files it finished; the one being written is
+// removed, then the signal ends the process as it would have (status 130
+// for SIGINT in a shell, and a core dump for SIGQUIT where they are kept).
+void StopOnSignal(int signalNumber)
+{
+    RemoveTemporaryInProgress();
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
 }  // namespace
+
+void StopCleanlyOnSignals()
+{
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction action = {};
+        action.sa_handler = StopOnSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(s, &action, nullptr);
+    }
+    // A closed pipe on stderr (| head) must not end the work: writes then fail
+    // with EPIPE, and the progress stops being drawn.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+}
 
 bool IsSceneArgument(const char* argument)
 {
@@ -184,6 +210,11 @@ int RunCommandLine(int argc, char** argv)
             return 2;
         }
     }
+    return OutputCheckedStatus(status);
+}
+
+int OutputCheckedStatus(int status)
+{
     // What was printed must have reached its file: `tavrin --help > /dev/full`
     // is a failure like any other write.
     errno = 0;

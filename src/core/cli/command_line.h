@@ -13,6 +13,15 @@
 // included), 2 usage error.
 int RunCommandLine(int argc, char** argv);
 
+// The exit status of a command that returned status, once what it printed
+// has reached standard output: 1 (2 after a usage error) when it has not.
+int OutputCheckedStatus(int status);
+
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the output being written before
+// they end the process; a closed pipe on stderr does not stop the work, and
+// a write past the file size limit fails (EFBIG) rather than ending it.
+void StopCleanlyOnSignals();
+
 // One option: "--range", the number of values it takes (0 for a switch), and
 // what those are, said when they are missing ("two numbers, START and END").
 struct OptionSpec {
@@ -72,3 +81,4 @@ extern const CommandSpec infoCommand;
 extern const CommandSpec exportCommand;
 extern const CommandSpec demoCommand;
 extern const CommandSpec importBreakdownCommand;
+extern const CommandSpec lipsyncCommand;

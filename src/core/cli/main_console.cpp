@@ -3,7 +3,8 @@
 // libraries (SDL with its audio and display back-ends, OpenGL, FreeType,
 // fontconfig: about sixty shared objects) takes longer than `info` takes to
 // read the largest head. The window is a sibling program in the same folder;
-// with no arguments, --demo or a scene file this process becomes it.
+// with no arguments, --demo or a scene file this process becomes it, and for
+// `lipsync`, whose sound it decodes as the window plays it.
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,9 +18,11 @@
 #include "core/base/heap.h"
 
 #ifdef TAVRIN_WINDOW_PROGRAM
+// The window, or `lipsync`, whose sound the window program decodes.
 static bool WantsWindow(int argc, char** argv)
 {
-    return argc == 1 || (argc == 2 && (!strcmp(argv[1], "--demo") || IsSceneArgument(argv[1])));
+    return argc == 1 || (argc == 2 && (!strcmp(argv[1], "--demo") || IsSceneArgument(argv[1]))) ||
+           (argc >= 2 && !strcmp(argv[1], "lipsync"));
 }
 
 // exec rather than a child: the process id stays, so a signal from whoever

@@ -91,7 +91,8 @@ static void RememberFolder(const char* name)
 
 enum { PromptX0 = 105, PromptX1 = 742, PromptY0 = 820, PromptY1 = 947, PromptVisibleChars = 52 };
 
-static void DrawPrompt(const FileDialogRequest& request, const std::string& text, const std::string& note)
+static void DrawPrompt(const FileDialogRequest& request, const std::string& text, const std::string& note,
+                       const char* textHint)
 {
     DrawToFront();
     ResetOverlay();
@@ -108,7 +109,9 @@ static void DrawPrompt(const FileDialogRequest& request, const std::string& text
     shown += "_";
     SetTextPosition(PromptX0 + 12, PromptY0 + 60);
     DrawText(shown.c_str());
-    std::string hint = note.empty() ? std::string(request.filterText) + "    Enter accepts, Esc cancels" : note;
+    std::string hint = !note.empty() ? note
+                       : textHint     ? std::string(textHint)
+                                      : std::string(request.filterText) + "    Enter accepts, Esc cancels";
     if (!note.empty())
         SetColour(160, 30, 30);
     SetTextPosition(PromptX0 + 10, PromptY0 + 18);
@@ -118,17 +121,20 @@ static void DrawPrompt(const FileDialogRequest& request, const std::string& text
 }
 
 // Returns true with the accepted text, false when cancelled; refusedName is
-// then the name last refused, if the note about it was still shown.
-static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen, std::string* refusedName)
+// then the name last refused, if the note about it was still shown. With a
+// textHint it asks for a line of text, not a file: the text starts as
+// *chosen, and Enter accepts whatever was typed.
+static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen, std::string* refusedName,
+                           const char* textHint = nullptr)
 {
-    std::string text = StartFolder();
-    if (!text.empty() && text.back() != '/')
+    std::string text = textHint ? *chosen : StartFolder();
+    if (!textHint && !text.empty() && text.back() != '/')
         text += "/";
     std::string note;
     PlatformStartTextInput();
     bool quitRequested = false, closeRequested = false, accepted = false, done = false;
     int resizedWidth = 0, resizedHeight = 0;
-    DrawPrompt(request, text, note);
+    DrawPrompt(request, text, note, textHint);
     while (!done) {
         PlatformEvent e;
         if (!PlatformPollEvent(&e)) {
@@ -147,7 +153,10 @@ static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen
                 const size_t len = strlen(buffer);
                 const std::string why = request.mustExist ? WhyNotAFile(buffer) : "";
                 refusedName->clear();
-                if (text.empty() || text.back() == '/')
+                if (textHint) {
+                    *chosen = text;
+                    accepted = done = true;
+                } else if (text.empty() || text.back() == '/')
                     note = "Type a file name.";
                 else if (!why.empty()) {
                     note = CantOpen(buffer, why);
@@ -198,7 +207,7 @@ static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen
             break;
         }
         if (changed && !done)
-            DrawPrompt(request, text, note);
+            DrawPrompt(request, text, note, textHint);
     }
     PlatformStopTextInput();
     // Take the prompt off the screen: the back buffer holds the picture
@@ -211,6 +220,24 @@ static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen
     if (closeRequested)
         PlatformPushCloseRequest();
     return accepted;
+}
+
+bool PromptForText(const char* title, const char* hint, std::string* text)
+{
+    if (!queuedAnswers.empty()) {
+        const std::string answer = queuedAnswers.front();
+        queuedAnswers.pop_front();
+        if (answer == "\x1b")
+            return false;
+        *text = answer;
+        return true;
+    }
+    const FileDialogRequest request = {title, "", "", "", 0, 0};
+    std::string typed = *text, refusedName;
+    if (!PromptInWindow(request, &typed, &refusedName, hint))
+        return false;
+    *text = typed;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

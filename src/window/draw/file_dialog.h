@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "window/platform/desktop_dialog.h"
 
@@ -25,9 +26,14 @@ const char* FileDialogRefusal();
 // at first the working folder). The demo start points it at the demo files.
 void SetDialogFolder(const char* folder);
 
+// The in-window prompt for a line of text, which starts as *text; Enter
+// accepts (*text is then what was typed, maybe nothing), Esc cancels (false,
+// *text unchanged).
+bool PromptForText(const char* title, const char* hint, std::string* text);
+
 // Tests hand the dialog layer its answers instead of running a dialog: while
 // answers are queued, RunFileDialog takes the oldest one as what the user
-// chose ("" = cancelled).
+// chose ("" = cancelled), and PromptForText as what was typed ("\x1b" = Esc).
 void QueueDialogAnswer(const char* path);
 void ClearDialogAnswers();
 int QueuedDialogAnswers();

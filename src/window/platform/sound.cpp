@@ -179,6 +179,11 @@ void PlatformSoundClose()
     memset(&player, 0, sizeof player);
 }
 
+const PlatformWav* PlatformSoundWav()
+{
+    return &player.wav;
+}
+
 void PlatformSoundStop()
 {
     if (!player.wav.samples)

@@ -42,6 +42,9 @@ void PlatformFreeWav(PlatformWav* wav);
 void PlatformSoundOpen(PlatformWav* wav);
 // Closes the device and frees the samples.
 void PlatformSoundClose();
+// The samples of the sound that is open (samples null when none is), as
+// they play; for reading only.
+const PlatformWav* PlatformSoundWav();
 
 // The operations of the media device, in milliseconds from the start.
 void PlatformSoundStop();                 // stops where it is

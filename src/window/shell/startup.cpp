@@ -36,6 +36,7 @@
 #include "window/steps/deform_tools.h"
 #include "window/steps/menu_steps.h"
 #include "window/steps/preview_capture.h"
+#include "window/steps/sound_breakdown.h"
 #include "window/steps/sound_track.h"
 #include "window/steps/view_steps.h"
 
@@ -192,6 +193,7 @@ static void DeformPosesItem() { DeformPosesItemCommand(); deformPosesState = 0; 
 static void StabilizePosesItem() { StabilizePosesItemCommand(); menuSharedState = 0; }
 static void UndoItem() { UndoItemCommand(); menuSharedState = 0; }
 static void RedoItem() { RedoItemCommand(); menuSharedState = 0; }
+static void BreakdownFromSoundItem() { BreakdownFromSoundCommand(); menuSharedState = 0; }
 
 static void HelpItem()
 {
@@ -227,7 +229,8 @@ void BuildMenuTable()
                  {"Poses", &getPosesState, GetPosesCommand},
                  {"Audio file", &getAudioState, AudioFileItem},
                  {"Scene", &menuSharedState, GetSceneCommand},
-                 {"Breakdown", &menuSharedState, GetBreakdownCommand}}},
+                 {"Breakdown", &menuSharedState, GetBreakdownCommand},
+                 {"Breakdown from sound", &menuSharedState, BreakdownFromSoundItem}}},
         {"TOOL", {{"Translate", &ToolTranslate, TranslateItem},
                   {"Inflate", &ToolInflate, InflateItem},
                   {"To Neutral", &ToolToNeutral, ToNeutralItem},
