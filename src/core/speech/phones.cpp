@@ -1,5 +1,7 @@
 #include "core/speech/phones.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 const char* const PhoneNames[PhoneCount] = {
@@ -20,14 +22,7 @@ const char* const PhonePoseLabels[PhoneCount] = {
 
 static bool SameName(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); i++) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = (char)(x - 32);
-        if (y >= 'a' && y <= 'z') y = (char)(y - 32);
-        if (x != y) return false;
-    }
-    return true;
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 int PhoneIndex(std::string_view name)

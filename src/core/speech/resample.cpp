@@ -8,20 +8,10 @@
 static constexpr int KernelSteps = 64;
 static constexpr double ZeroCrossings = 12, OutRate = SpeechRate;
 
-static inline uint32_t ReadUnsigned(const uint8_t* p, int bytes, bool bigEndian)
-{
-    uint32_t v = 0;
-    if (bigEndian)
-        for (int i = 0; i < bytes; i++) v = v << 8 | p[i];
-    else
-        for (int i = bytes - 1; i >= 0; i--) v = v << 8 | p[i];
-    return v;
-}
-
 static inline float ReadValue(const uint8_t* p, const SampleLayout& l)
 {
     const int bytes = l.bits / 8;
-    const uint32_t u = ReadUnsigned(p, bytes, l.bigEndian != 0);
+    const uint32_t u = ReadSampleBits(p, bytes, l.bigEndian != 0);
     if (l.isFloat) {
         float f;
         std::memcpy(&f, &u, sizeof f);

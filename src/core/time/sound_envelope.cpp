@@ -26,16 +26,6 @@ static constexpr float Unset = std::numeric_limits<float>::infinity();
 // The blocks that frames 0..MaxFrame need at the slowest rate.
 static const int64_t MaxBlocks = (int64_t)(MaxFrame + 1) * (BlocksPerSecond / 24);
 
-static inline uint32_t ReadUnsigned(const uint8_t* p, int bytes, bool bigEndian)
-{
-    uint32_t v = 0;
-    if (bigEndian)
-        for (int i = 0; i < bytes; i++) v = v << 8 | p[i];
-    else
-        for (int i = bytes - 1; i >= 0; i--) v = v << 8 | p[i];
-    return v;
-}
-
 static inline int64_t FirstSampleOfBlock(int64_t b, int64_t rate)
 {
     return (b * rate + BlocksPerSecond - 1) / BlocksPerSecond;
@@ -87,7 +77,7 @@ bool BuildSoundEnvelope(const uint8_t* samples, int64_t frameCount, const Sample
     const bool big = layout.bigEndian != 0;
     if (layout.isFloat) {
         ScanBlocks(samples, frameCount, layout, lo, hi, [big](const uint8_t* p) {
-            const uint32_t bits = ReadUnsigned(p, 4, big);
+            const uint32_t bits = ReadSampleBits(p, 4, big);
             float v;
             memcpy(&v, &bits, 4);
             // What a device plays of a float beyond full scale is full scale.
@@ -100,7 +90,7 @@ bool BuildSoundEnvelope(const uint8_t* samples, int64_t frameCount, const Sample
         const uint32_t signBit = 1u << (layout.bits - 1);
         const bool isSigned = layout.isSigned != 0;
         ScanBlocks(samples, frameCount, layout, lo, hi, [=](const uint8_t* p) {
-            const uint32_t u = ReadUnsigned(p, bytes, big);
+            const uint32_t u = ReadSampleBits(p, bytes, big);
             const int64_t v = isSigned ? (int64_t)(u ^ signBit) - (int64_t)signBit : (int64_t)u - (int64_t)signBit;
             return (float)v * scale;
         });

@@ -20,6 +20,17 @@ struct SampleLayout {
     int32_t rate;        // sample frames per second
 };
 
+// The bits of one stored value of `bytes` bytes, in the byte order given.
+inline uint32_t ReadSampleBits(const uint8_t* p, int bytes, bool bigEndian)
+{
+    uint32_t v = 0;
+    if (bigEndian)
+        for (int i = 0; i < bytes; i++) v = v << 8 | p[i];
+    else
+        for (int i = bytes - 1; i >= 0; i--) v = v << 8 | p[i];
+    return v;
+}
+
 enum { EnvelopeRateCount = 3 };   // 24, 25 and 30 frames per second, in that order
 
 // Frame f of rate r covers the sample frames of [f / r, (f + 1) / r) seconds,
