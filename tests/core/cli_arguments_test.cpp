@@ -39,6 +39,9 @@ TEST(CommandArguments, MistakesAreSaidAsSuchByEveryCommand)
         {{"info", "a.lwo", "--xml"}, "tavrin info: unknown option '--xml'"},
         {{"demo", "-x"}, "tavrin demo: unknown option '-x'"},
         {{"demo", "a", "b"}, "tavrin demo: one DIR at a time (also got 'b')"},
+        // Read by the window program, which decodes its sound.
+        {{"lipsync", "line.wav", "--out", "o.scene", "--text"}, "tavrin lipsync: --text takes the line's words"},
+        {{"lipsync", "--out", "o.scene"}, "tavrin lipsync: SOUND.wav is missing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Shown(c.arguments));
@@ -53,7 +56,7 @@ TEST(CommandArguments, MistakesAreSaidAsSuchByEveryCommand)
 
 TEST(CommandArguments, EveryCommandHasItsHelpAndDoubleDash)
 {
-    for (const char* command : {"info", "export", "demo", "import-breakdown"}) {
+    for (const char* command : {"info", "export", "demo", "import-breakdown", "lipsync"}) {
         SCOPED_TRACE(command);
         const TavrinResult run = RunTavrin({command, "--help"});
         EXPECT_EQ(run.exitCode, 0);
@@ -75,7 +78,8 @@ TEST(CommandArguments, EveryCommandHasItsHelpAndDoubleDash)
 TEST(CommandArguments, OutputThatCannotBeWrittenExitsOne)
 {
     const std::string model = TAVRIN_SHARED_FIXTURES "/lwob/java3d_greenball.lwo";
-    const std::vector<std::string> cases[] = {{"--help"}, {"--version"}, {"export", "--help"}, {"info", model}};
+    const std::vector<std::string> cases[] = {{"--help"}, {"--version"}, {"export", "--help"}, {"info", model},
+                                                   {"lipsync", "--help"}};
     for (const std::vector<std::string>& arguments : cases) {
         SCOPED_TRACE(Shown(arguments));
         const TavrinResult run = RunTavrin(arguments, {.stdoutFile = "/dev/full"});
