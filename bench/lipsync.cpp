@@ -18,11 +18,7 @@
 
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -35,8 +31,7 @@
 #include "core/speech/pronounce.h"
 #include "core/speech/recognizer.h"
 #include "core/speech/resample.h"
-
-extern char** environ;
+#include "run_tavrin.h"
 
 namespace {
 
@@ -166,8 +161,8 @@ void BM_PlainPhoneRecognition(benchmark::State& state)
     Report(state, ProcessCpu() - start);
 }
 
-// `tavrin lipsync` on the line said 60 times: the child's peak resident
-// memory and CPU time, from wait4.
+// `tavrin lipsync` on the line said 60 times: the program's peak resident
+// memory and CPU time.
 void TenMinutes(benchmark::State& state, bool withText)
 {
     const std::string wav = BenchFolder() + "/ten_minutes.wav", text = BenchFolder() + "/ten_minutes.txt";
@@ -185,29 +180,17 @@ void TenMinutes(benchmark::State& state, bool withText)
     const double seconds = Seconds() * 60;
     for (auto _ : state) {
         const std::string out = BenchFolder() + "/ten_minutes.scene";
-        std::vector<std::string> args = {TAVRIN_BINARY, "lipsync", wav, "--out", out};
+        std::vector<std::string> args = {"lipsync", wav, "--out", out};
         if (withText) args.insert(args.end(), {"--text-file", text});
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("tavrin does not start");
+        TavrinOptions options;
+        options.outputDiscarded = true;
+        const TavrinResult run = RunTavrin(args, options);
+        if (run.exitCode != 0) {
+            state.SkipWithError("tavrin lipsync failed");
             break;
         }
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        rusage usage = {};
-        wait4(pid, &status, 0, &usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("tavrin lipsync failed");
-        const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
-                           usage.ru_stime.tv_usec * 1e-6;
-        state.counters["peak_mb"] = usage.ru_maxrss / 1024.0;
-        state.counters["cpu_per_sound_second"] = cpu / seconds;
+        state.counters["peak_mb"] = run.peakKb / 1024.0;
+        state.counters["cpu_per_sound_second"] = run.cpuSeconds / seconds;
         state.counters["sound_seconds"] = seconds;
     }
 }

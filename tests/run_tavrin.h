@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,8 @@ struct TavrinResult {
     int exitCode = -1;   // exit status; -1 when it was ended by a signal or never ran
     int signal = 0;      // the signal that ended it, 0 when it exited
     std::string out, err;
+    long peakKb = 0;          // its peak resident memory
+    double cpuSeconds = 0;    // its user and system CPU time
 };
 
 class TavrinProcess {
@@ -173,10 +176,14 @@ private:
     bool Reap(int flags)
     {
         int status = 0;
+        rusage usage = {};
         pid_t got;
-        while ((got = waitpid(pid, &status, flags)) < 0 && errno == EINTR) {}
+        while ((got = wait4(pid, &status, flags, &usage)) < 0 && errno == EINTR) {}
         if (got != pid) return false;
         pid = 0;
+        result.peakKb = usage.ru_maxrss;
+        result.cpuSeconds = (double)usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 +
+                            (double)usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
         if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
         return true;
