@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/time/sound_envelope.h"
+
 // A WAV file decoded into samples the device can play as they are.
 struct PlatformWav {
     uint8_t* samples;      // interleaved, in SDL's format below; null when empty
@@ -35,6 +37,8 @@ struct PlatformWav {
 // sound" for a file of no samples); wav is then empty.
 bool PlatformDecodeWav(uint8_t* data, size_t size, PlatformWav* wav, char* why, size_t whySize);
 void PlatformFreeWav(PlatformWav* wav);
+// How its samples are held, as the core reads them.
+SampleLayout PlatformWavLayout(const PlatformWav& wav);
 
 // Takes the decoded sound over (wav is left empty), closing the device of the
 // sound before. The audio device is opened when the sound first plays. Never

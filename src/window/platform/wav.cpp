@@ -99,3 +99,8 @@ void PlatformFreeWav(PlatformWav* wav)
         SDL_FreeWAV(wav->samples);
     memset(wav, 0, sizeof *wav);
 }
+
+SampleLayout PlatformWavLayout(const PlatformWav& wav)
+{
+    return {wav.sampleBits, wav.sampleFloat, wav.sampleSigned, wav.sampleBigEndian, wav.channels, wav.rate};
+}

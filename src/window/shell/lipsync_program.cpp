@@ -22,9 +22,7 @@ static int DecodeAndRun(const LipsyncArguments& args)
         return 1;
     }
     bytes.reset();
-    const SpeechSource sound = {wav.samples, wav.frameCount,
-                                {wav.sampleBits, wav.sampleFloat, wav.sampleSigned, wav.sampleBigEndian,
-                                 wav.channels, wav.rate}};
+    const SpeechSource sound = {wav.samples, wav.frameCount, PlatformWavLayout(wav)};
     const int status = RunLipsyncCommand(args, sound);
     PlatformFreeWav(&wav);
     return status;

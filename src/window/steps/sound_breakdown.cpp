@@ -100,9 +100,7 @@ void BreakdownFromSoundCommand()
         Finish("");
         return;
     }
-    const SpeechSource sound = {wav->samples, wav->frameCount,
-                                {wav->sampleBits, wav->sampleFloat, wav->sampleSigned, wav->sampleBigEndian,
-                                 wav->channels, wav->rate}};
+    const SpeechSource sound = {wav->samples, wav->frameCount, PlatformWavLayout(*wav)};
     const LipsyncRequest request = {sound, text.c_str(), nullptr};
     char why[ReasonSize];
     char report[2 * ReasonSize];

@@ -49,8 +49,7 @@ bool LoadSoundFile(const char* path, char* report, size_t reportSize)
         return false;
     }
     // The envelope is made while the samples are ours; the strip draws from it.
-    const SampleLayout layout = {wav.sampleBits, wav.sampleFloat, wav.sampleSigned, wav.sampleBigEndian,
-                                 wav.channels,   wav.rate};
+    const SampleLayout layout = PlatformWavLayout(wav);
     SoundEnvelopeTable envelope;
     char envelopeWhy[ReasonSize] = "";
     BuildSoundEnvelope(wav.samples, wav.frameCount, layout, envelope, envelopeWhy, sizeof envelopeWhy);
