@@ -160,6 +160,31 @@ TEST_F(FileCommands, CommandsSayWhatTheyDidOrWhyNot)
     CurrentChannel = 0;
 }
 
+// Each load and save ends saying what it did, as a person reads it; no
+// finished job stays up as if it were still at work.
+TEST_F(FileCommands, LoadsAndSavesSayWhatTheyDid)
+{
+    GetModel(kBall);
+    EXPECT_STREQ(statusText, "Loaded java3d_greenball.lwo: 266 points, 528 polygons");
+    QueueDialogAnswer((folder + "/face").c_str());
+    Choose("PUT", "Poses");
+    EXPECT_STREQ(statusText, "Saved 50 poses: face.0001.lwo to face.0050.lwo");
+    remove((folder + "/face.0050.lwo").c_str());
+    QueueDialogAnswer((folder + "/face.0001.lwo").c_str());
+    Choose("GET", "Poses");
+    EXPECT_STREQ(statusText, "Loaded 49 poses from face.0001.lwo; 1 of 50 files missing, each repeats the pose before it");
+    QueueDialogAnswer((folder + "/one").c_str());
+    Choose("PUT", "Single Model");
+    EXPECT_STREQ(statusText, "Saved one.lwo: the head as shown, 266 points");
+    FrameRange.endFrame = 3;
+    QueueDialogAnswer((folder + "/take").c_str());
+    Choose("PUT", "Model sequence");
+    EXPECT_STREQ(statusText, "Saved frames 1 to 3: take.0001.lwo to take.0003.lwo");
+    QueueDialogAnswer((folder + "/take").c_str());
+    Choose("PUT", "Scene");
+    EXPECT_STREQ(statusText, "Saved take.scene, frames 1 to 3");
+}
+
 TEST_F(FileCommands, SingleModelIsWrittenUnderTheChosenName)
 {
     GetModel(kBall);

@@ -95,6 +95,10 @@ TEST_F(Preview, TwentyFramesAreTheBlueOfTheHeadAndPlayBothWays)
     EXPECT_EQ(FrameRange.currentFrame, 20);
     EXPECT_EQ(StoredCount(), 20) << "frames 1 to 20; the end frame never";
     EXPECT_EQ(PreviewStore[21].pixels, nullptr);
+    char said[160];
+    snprintf(said, sizeof said, "Preview: 20 frames, %.1f MB   PREVIEW MODE hit <esc> to exit",
+             20.0 * (double)PreviewBytes(PreviewStore[1].width, PreviewStore[1].height) / (1024.0 * 1024.0));
+    EXPECT_STREQ(statusText, said) << "what the capture took, said once it is done";
     const int wp = (int)(260 / (1296.0f / ClientWidth)), hp = (int)(290 / (1020.0f / ClientHeight));
     for (int f = 1; f <= 20; f++) {
         EXPECT_EQ(PreviewStore[f].width, wp - 5);

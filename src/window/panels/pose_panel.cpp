@@ -276,6 +276,7 @@ static void KeyPose(int p)
     SetupView();
     DrawView();
     DrawStripBothBuffers();
+    ShowStatusNow("Keyed %s at frame %d on track %d", PoseLabel(p), FrameRange.currentFrame, (int)ActiveTrack);
 }
 
 static void LoadPose(int p)

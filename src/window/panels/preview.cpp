@@ -32,6 +32,12 @@ void NotePreviewCut(int32_t lastFrame)
              PreviewNote);
 }
 
+void NotePreviewCaptured(int32_t frames, size_t bytes)
+{
+    snprintf(previewStatus, sizeof previewStatus, "Preview: %d frames, %.1f MB   %s", frames,
+             (double)bytes / (1024.0 * 1024.0), PreviewNote);
+}
+
 void ResetPreviewStatusLine() { snprintf(previewStatus, sizeof previewStatus, "%s", PreviewNote); }
 
 static void FreePicture(PreviewFrame& f)

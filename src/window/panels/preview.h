@@ -38,6 +38,8 @@ const char* PreviewStatusLine();
 // The capture ran out of memory after lastFrame; ResetPreviewStatusLine
 // goes back to the note alone.
 void NotePreviewCut(int32_t lastFrame);
+// The capture kept frames pictures of bytes in all: said before the note.
+void NotePreviewCaptured(int32_t frames, size_t bytes);
 void ResetPreviewStatusLine();
 
 // Start-up: every slot empty, the status line the note alone.

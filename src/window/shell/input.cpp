@@ -248,9 +248,13 @@ void KeyDownMessage(int code)
         return;
     }
     if (code == KeyBackspace) {
-        PhonemeTrack[ActiveTrack - 1][FrameRange.currentFrame] = NoKey;
+        int32_t& key = PhonemeTrack[ActiveTrack - 1][FrameRange.currentFrame];
+        const bool hadKey = key != NoKey;
+        key = NoKey;
         RebuildKeyLists();
         EvaluateFrame(FrameRange.currentFrame);
+        if (hadKey)
+            SetStatus("Deleted the key at frame %d on track %d", FrameRange.currentFrame, (int)ActiveTrack);
         RepaintPanels();
     } else if (code == KeySpace) {
         if (!PlaybackKeysAccepted())
