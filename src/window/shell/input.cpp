@@ -96,6 +96,7 @@ void ModeTick()
     // 12. The surface panel.
     if (InputQuery(InputLeftButton) == 1 && AppMode == ModeIdle)
         SurfacePanelClick();
+    SurfacePanelHover();
     // 13. The pose panel: always ends in ModeWaitRelease.
     if (InputQuery(InputLeftButton) == 1 && AppMode == ModeIdle) {
         PosePanelClick();
