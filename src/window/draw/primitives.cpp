@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -295,16 +296,51 @@ void SetTextPosition(int x, int y)
     drawState.textY = y;
 }
 
+void DrawTextOutlined(const char* s, int r, int g, int b)
+{
+    // The raster position moves by whole pixels (a bitmap of no size), so the
+    // outline is one pixel wide at any window size.
+    static const int around[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    const size_t length = strlen(s);
+    DrawText("");   // the glyph lists at this size
+    if (!length)
+        return;
+    ResetOverlay();
+    glPushAttrib(GL_LIST_BIT);
+    glListBase(drawState.glyphBase);
+    glColor4f(drawState.colour[0], drawState.colour[1], drawState.colour[2], 1.0f);
+    for (const auto& d : around) {
+        glRasterPos2i(drawState.textX + 2, drawState.textY);
+        glBitmap(0, 0, 0, 0, (GLfloat)d[0], (GLfloat)d[1], nullptr);
+        glCallLists((GLsizei)length, GL_UNSIGNED_BYTE, s);
+    }
+    glPopAttrib();
+    SetColour(r, g, b);
+    DrawText(s);
+}
+
+int TextCellHeight()
+{
+    const double scale = std::min(ClientWidth / 800.0, ClientHeight / 600.0);
+    return scale > 1 ? (int)(FontCellHeight * scale + 0.5) : FontCellHeight;
+}
+
 void DrawText(const char* s)
 {
+    const int cellHeight = TextCellHeight();
+    if (drawState.glyphsBuilt && drawState.glyphCellHeight != cellHeight) {
+        glDeleteLists(drawState.glyphBase, GlyphCount + 1);
+        drawState.glyphsBuilt = 0;
+    }
     if (!drawState.glyphsBuilt) {
         // One list more than there are glyphs: code 255 must find an empty
         // list of ours, not whatever list another part made next.
         drawState.glyphBase = glGenLists(GlyphCount + 1);
-        PlatformBuildGlyphLists(drawState.glyphBase, GlyphCount, FontCellHeight);
+        PlatformBuildGlyphLists(drawState.glyphBase, GlyphCount, cellHeight);
         glNewList(drawState.glyphBase + GlyphCount, GL_COMPILE);
         glEndList();
         drawState.glyphsBuilt = 1;
+        drawState.glyphCellHeight = cellHeight;
     }
     ResetOverlay();
     glColor4f(drawState.colour[0], drawState.colour[1], drawState.colour[2], 1.0f);

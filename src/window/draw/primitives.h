@@ -22,6 +22,7 @@ struct DrawState {
     int32_t textX, textY; // where the next DrawText starts, OverlayUnits
     uint32_t glyphBase;   // first of 255 glyph display lists (codes 0..254)
     int32_t glyphsBuilt;  // the glyph lists are built on the first DrawText
+    int32_t glyphCellHeight; // the cell height (pixels) they were built at
 };
 extern DrawState drawState;
 
@@ -72,3 +73,10 @@ void DrawCircle(int cx, int cy, int r);         // translates the model-view mat
 // Text.
 void SetTextPosition(int x, int y);
 void DrawText(const char* s);          // at the text position + 2 in x
+// The text's cell height in pixels: 15 in a window of 800 x 600, growing with
+// the window so text keeps its size against the panels; glyphs are made
+// anew at each size, never scaled.
+int TextCellHeight();
+// The text in colour (r, g, b) inside a one-pixel outline of the last colour
+// set, so it reads over any picture.
+void DrawTextOutlined(const char* s, int r, int g, int b);

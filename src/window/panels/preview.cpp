@@ -105,8 +105,8 @@ void RenderPreviewFrame(int32_t f)
     char number[16];
     snprintf(number, sizeof number, "%04d", f);
     SetTextPosition(PreviewX0 + 5, PreviewY0 + 5);
-    SetColour(0, 80, 10);
-    DrawText(number);
+    SetColour(255, 255, 255);
+    DrawTextOutlined(number, 0, 80, 10);
 }
 
 bool CaptureFrame(int32_t f)

@@ -140,7 +140,7 @@ static const char* const helpLines[] = {
     "Drag along the bottom strip  scrub      Click a number box, type, Enter",
     "? or F1  this card",
 };
-enum { HelpX0 = 105, HelpX1 = 1180, HelpY1 = 945, HelpLinePixels = 21 };
+enum { HelpX0 = 105, HelpX1 = 1180, HelpY1 = 945 };
 
 int32_t helpShown = 0;
 int32_t helpRequested = 0;
@@ -149,7 +149,7 @@ void ShowHelp()
 {
     const int lines = (int)(sizeof helpLines / sizeof helpLines[0]);
     // The lines are spaced in pixels, as the text is drawn, whatever the window's size.
-    const int pitch = HelpLinePixels * OverlayHeight / ClientHeight + 1;
+    const int pitch = (TextCellHeight() * 7 / 5) * OverlayHeight / ClientHeight + 1;
     const int y0 = HelpY1 - pitch * lines - 20;
     DrawToFront();
     ResetOverlay();
