@@ -20,6 +20,7 @@
 #include "core/time/transport.h"
 #include "window/steps/commands.h"
 #include "window/shell/startup.h"
+#include "window/screen/screen.h"
 #include "window/window_harness.h"
 #include "window/steps/menu_steps.h"
 #include "window/draw/boxes.h"
@@ -230,6 +231,67 @@ TEST_F(FileCommands, PromptInTheWindowTakesATypedPath)
     PlatformPushKey(40, 1, 0);
     GetModelCommand();
     EXPECT_EQ(vertexCount, 266);
+}
+
+// The prompt as a shell's line: Tab completes a name from its folder, Ctrl+U
+// clears the line, a path typed from the root replaces the folder offered;
+// its text stays inside its box, and closing it leaves the window as it was.
+TEST_F(FileCommands, ThePromptCompletesClearsAndTakesAWholePath)
+{
+    setenv("TAVRIN_FILE_DIALOG", "prompt", 1);
+    {
+        std::ifstream in(kBall, std::ios::binary);
+        std::ofstream(folder + "/ball.lwo", std::ios::binary) << in.rdbuf();
+    }
+    std::ofstream(folder + "/banner.txt") << "not a model";
+    mkdir((folder + "/balls").c_str(), 0700);
+    SetDialogFolder(folder.c_str());
+    // "b" + Tab stops where ball.lwo, balls/ and banner.txt part; "l" + Tab
+    // leaves ball.lwo and balls; ".l" + Tab is the one file.
+    PlatformPushText("b");
+    PlatformPushKey(43, 1, 0);   // Tab
+    PlatformPushText("l");
+    PlatformPushKey(43, 1, 0);
+    PlatformPushText(".");
+    PlatformPushKey(43, 1, 0);
+    PlatformPushKey(UsbEnter, 1, 0);
+    GetModelCommand();
+    EXPECT_EQ(vertexCount, 266);
+    EXPECT_EQ(std::string(modelPath), folder + "/ball.lwo");
+
+    // Ctrl+U, then the whole path from the root.
+    SetDialogFolder((folder + "/balls").c_str());
+    PlatformPushText("junk");
+    PlatformPushKey(UsbLeftCtrl, 1, 0);
+    PlatformPushKey(24, 1, 0);   // U
+    PlatformPushKey(24, 0, 0);
+    PlatformPushKey(UsbLeftCtrl, 0, 0);
+    PlatformPushText((folder + "/ball").c_str());
+    PlatformPushKey(UsbEnter, 1, 0);
+    char name[500];
+    const FileDialogRequest openModel = {"Open Model File", "Lightwave LWO files *.lwo", "*.lwo", "lwo", 1, 0};
+    ASSERT_TRUE(RunFileDialog(openModel, name, sizeof name));
+    EXPECT_EQ(std::string(name), folder + "/ball.lwo");
+
+    // Esc: nothing of the prompt stays in either buffer.
+    FullRedraw();
+    const std::vector<Rgb> shown = ReadBlock(FrontBuffer, 0, 0, ClientWidth, ClientHeight);
+    PlatformPushKey(UsbEsc, 1, 0);
+    EXPECT_FALSE(RunFileDialog(openModel, name, sizeof name));
+    EXPECT_TRUE(shown == ReadBlock(FrontBuffer, 0, 0, ClientWidth, ClientHeight));
+    EXPECT_TRUE(shown == ReadBlock(BackBuffer, 0, 0, ClientWidth, ClientHeight));
+
+    // A path longer than the box shows its end, within the box.
+    const std::string longPath = "/" + std::string(300, 'd') + "/head.lwo";
+    const int width = OverlayToPixelX(700) - OverlayToPixelX(100);
+    const std::string fits = TextEndThatFits(longPath, width);
+    EXPECT_LE(TextWidth(fits.c_str()), width);
+    EXPECT_EQ(fits.substr(0, 3), "...");
+    EXPECT_EQ(fits.substr(fits.size() - 9), "/head.lwo");
+    EXPECT_GT(TextWidth(fits.c_str()), width - 20) << "as much as fits";
+    const std::string start = TextStartThatFits(longPath, width);
+    EXPECT_LE(TextWidth(start.c_str()), width);
+    EXPECT_EQ(start.substr(start.size() - 3), "...");
 }
 
 TEST_F(FileCommands, ADesktopDialogThatCannotAnswerGivesWayToThePrompt)

@@ -296,6 +296,42 @@ void SetTextPosition(int x, int y)
     drawState.textY = y;
 }
 
+int TextWidth(const char* s)
+{
+    DrawText("");   // the glyph lists, and their widths, at this size
+    return PlatformTextWidth(s);
+}
+
+// Advances add up: a text's width is the sum of its characters' widths.
+static int CharWidth(char c)
+{
+    const char one[2] = {c, 0};
+    return PlatformTextWidth(one);
+}
+
+std::string TextEndThatFits(const std::string& text, int width)
+{
+    if (TextWidth(text.c_str()) <= width)
+        return text;
+    int used = PlatformTextWidth("...");
+    size_t from = text.size();
+    while (from > 0 && used + CharWidth(text[from - 1]) <= width) used += CharWidth(text[--from]);
+    // A UTF-8 character is not cut in two.
+    while (from < text.size() && (text[from] & 0xC0) == 0x80) from++;
+    return "..." + text.substr(from);
+}
+
+std::string TextStartThatFits(const std::string& text, int width)
+{
+    if (TextWidth(text.c_str()) <= width)
+        return text;
+    int used = PlatformTextWidth("...");
+    size_t length = 0;
+    while (length < text.size() && used + CharWidth(text[length]) <= width) used += CharWidth(text[length++]);
+    while (length > 0 && length < text.size() && (text[length] & 0xC0) == 0x80) length--;
+    return text.substr(0, length) + "...";
+}
+
 void DrawTextOutlined(const char* s, int r, int g, int b)
 {
     // The raster position moves by whole pixels (a bitmap of no size), so the

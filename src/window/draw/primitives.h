@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/base/vec3f.h"
 
@@ -77,6 +78,12 @@ void DrawText(const char* s);          // at the text position + 2 in x
 // the window so text keeps its size against the panels; glyphs are made
 // anew at each size, never scaled.
 int TextCellHeight();
+// How wide text is drawn now, in pixels.
+int TextWidth(const char* s);
+// The end of text that fits in width pixels, after "..." when it had to be
+// cut; and its start, with "..." after.
+std::string TextEndThatFits(const std::string& text, int width);
+std::string TextStartThatFits(const std::string& text, int width);
 // The text in colour (r, g, b) inside a one-pixel outline of the last colour
 // set, so it reads over any picture.
 void DrawTextOutlined(const char* s, int r, int g, int b);

@@ -21,6 +21,7 @@
 #include <vector>
 
 static std::string fontFile;
+static float glyphAdvance[256];
 
 // Finds the file of a family; with exact set, only a font of that very family.
 static bool MatchFont(const char* family, bool exact, std::string* file, int* index)
@@ -114,6 +115,7 @@ bool PlatformBuildGlyphLists(uint32_t base, int count, int cellHeight)
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &oldAlignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     std::vector<GLubyte> rows;
+    memset(glyphAdvance, 0, sizeof glyphAdvance);
     for (int code = 0; code < count; code++) {
         glNewList(base + (uint32_t)code, GL_COMPILE);
         unsigned unicode = UnicodeOfCode(code);
@@ -128,6 +130,7 @@ bool PlatformBuildGlyphLists(uint32_t base, int count, int cellHeight)
         // leaves spurs beside round letters; the auto-hinter does not.)
         FT_GlyphSlot slot = face->glyph;
         float advance = (float)((slot->advance.x + 32) >> 6);
+        if (code < 256) glyphAdvance[code] = advance;
         const FT_Bitmap& bitmap = slot->bitmap;
         if (bitmap.width == 0 || bitmap.rows == 0 || bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
             EmptyGlyph(advance);
@@ -154,4 +157,11 @@ bool PlatformBuildGlyphLists(uint32_t base, int count, int cellHeight)
 const char* PlatformFontFile()
 {
     return fontFile.c_str();
+}
+
+int PlatformTextWidth(const char* text)
+{
+    float width = 0;
+    for (const unsigned char* c = (const unsigned char*)text; *c; c++) width += glyphAdvance[*c];
+    return (int)std::ceil(width);
 }

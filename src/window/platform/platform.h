@@ -121,3 +121,5 @@ void PlatformDelay(uint32_t ms);
 bool PlatformBuildGlyphLists(uint32_t base, int count, int cellHeight);
 // The font file the glyphs were built from (empty before the first build).
 const char* PlatformFontFile();
+// How far the glyph lists advance over text, in pixels (0 before the first build).
+int PlatformTextWidth(const char* text);
