@@ -6,6 +6,7 @@
 //   load a set of 50      vs  read 50 such files
 //   write a pose file     vs  write the same bytes with one write
 //   write a set of 50     vs  50 raw writes
+//   read an 8 MB JSON breakdown  vs  read its bytes and check them as JSON
 #include <benchmark/benchmark.h>
 
 #include "program_main.h"
@@ -22,7 +23,11 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "bench_folder.h"
 #include "core/base/reasons.h"
+#include "core/formats/breakdown.h"
 #include "core/formats/lwob_reader.h"
 #include "core/formats/lwob_writer.h"
 #include "core/formats/model_commands.h"
@@ -210,6 +215,59 @@ void BM_PoseSetRawWrite50(benchmark::State& state)
         }
 }
 BENCHMARK(BM_PoseSetRawWrite50)->Unit(benchmark::kMillisecond);
+
+// An aligner's JSON breakdown of just under 8 MB (the most the reader
+// takes): about 150,000 cues over the 333 s of 9999 frames, many to a frame.
+const std::string& BreakdownJsonFile()
+{
+    static const std::string path = [] {
+        std::string text = "{\n  \"metadata\": {\"soundFile\": \"talk.wav\", \"duration\": 333.0},\n  \"mouthCues\": [\n";
+        char cue[96];
+        for (int i = 0; text.size() < BreakdownMaxBytes - 200; i++) {
+            const double start = i * 0.002;
+            snprintf(cue, sizeof cue, "%s    {\"start\": %.3f, \"end\": %.3f, \"value\": \"%c\"}", i ? ",\n" : "", start,
+                     start + 0.002, "ABCDEFGHX"[i % 9]);
+            text += cue;
+        }
+        text += "\n  ]\n}\n";
+        const std::string file = BenchFolder() + "/talk.json";
+        WritePlain(file, text.data(), text.size());
+        return file;
+    }();
+    return path;
+}
+
+void BM_BreakdownJsonRead8MB(benchmark::State& state)
+{
+    const std::string& file = BreakdownJsonFile();
+    char why[ReasonSize];
+    for (auto _ : state) {
+        Breakdown read;
+        if (!ReadBreakdown(file.c_str(), "talk.json", 30.0f, nullptr, read, why, sizeof why)) state.SkipWithError(why);
+        benchmark::DoNotOptimize(read.keys.data());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)std::filesystem::file_size(file));
+}
+BENCHMARK(BM_BreakdownJsonRead8MB)->Unit(benchmark::kMillisecond);
+
+// The floor for any reader on this JSON library: the file read into memory
+// and checked by the library's own fastest pass, which builds nothing.
+void BM_BreakdownJsonRawAccept8MB(benchmark::State& state)
+{
+    const std::string& file = BreakdownJsonFile();
+    const size_t size = std::filesystem::file_size(file);
+    std::unique_ptr<char[]> data(new char[size]);
+    for (auto _ : state) {
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        size_t got = 0;
+        ssize_t n;
+        while (got < size && (n = read(fd, data.get() + got, size - got)) > 0) got += (size_t)n;
+        close(fd);
+        if (!nlohmann::json::accept(data.get(), data.get() + got)) state.SkipWithError("not JSON");
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)size);
+}
+BENCHMARK(BM_BreakdownJsonRawAccept8MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

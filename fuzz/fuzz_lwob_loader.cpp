@@ -26,6 +26,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static FuzzFile file("lwob");
     char why[200];
     LwobObject* object = LwobParse(data, size, why, sizeof why);
+    // Keeping no polygons refuses the same bytes for the same reason, and
+    // reads the same object otherwise.
+    char shapeWhy[200];
+    LwobObject* shape = LwobParse(data, size, shapeWhy, sizeof shapeWhy, false);
+    if (!object != !shape || strcmp(why, shapeWhy) != 0) abort();
+    if (shape) {
+        if (shape->pointCount != object->pointCount || shape->polygonCount != object->polygonCount ||
+            shape->indexCount != object->indexCount || shape->detailPolygonCount != object->detailPolygonCount ||
+            shape->surfaceCount != object->surfaceCount || shape->chunks.size() != object->chunks.size() ||
+            (object->pointCount > 0 &&
+             memcmp(shape->points, object->points, sizeof(Vec3f) * (size_t)object->pointCount) != 0) ||
+            LwobPolygonAt(shape, 0) != nullptr)
+            abort();
+        LwobRelease(shape);
+    }
     if (!object) {
         if (!why[0]) abort();   // a refusal always says why
         // The model loader refuses the same bytes through the same parser:

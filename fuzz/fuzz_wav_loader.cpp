@@ -1,8 +1,8 @@
 // Any bytes through the sound track's loading path, as GET "Audio file"
 // takes a file: SDL's WAV decoder from memory, then the range the length
 // gives, the envelope the strip draws and the playback rules over it, with a
-// device stand-in whose clock runs over the whole sound. No audio device is
-// opened.
+// clock that runs over the whole sound; what the device would be told to play
+// is checked. No audio device is opened.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -14,7 +14,6 @@
 #include "core/time/sound_envelope.h"
 #include "core/time/transport.h"
 
-static int32_t clockMs;
 static int64_t soundMs;
 
 static void CheckMs(int32_t ms)
@@ -23,18 +22,18 @@ static void CheckMs(int32_t ms)
     if (ms < 0 || ms > FrameToMs(MaxFrame + 2)) abort();
 }
 
+static void CheckSpan(const SoundSpan& span)
+{
+    CheckMs(span.fromMs);
+    CheckMs(span.toMs);
+}
+
 static void CheckRange()
 {
     const FrameRangeState& r = FrameRange;
     if (r.endFrame < 2 || r.endFrame > MaxFrame || r.startFrame < 1 || r.startFrame > r.endFrame) abort();
     if (r.currentFrame < 0 || r.currentFrame > MaxFrame) abort();
     if (SoundFrameCount < 2 || r.endFrame > SoundFrameCount) abort();
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    soundDevice = {[] {}, CheckMs, CheckMs, [] { return clockMs; }};
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -84,14 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Forward playback over the whole sound and past its end.
     AppMode = ModePlayForward;
     for (int64_t t = 0; t <= soundMs + 1000; t += soundMs / 50 + 1) {
-        clockMs = t > INT32_MAX ? INT32_MAX : (int32_t)t;
-        AdvanceForward();
+        const int32_t clockMs = t > INT32_MAX ? INT32_MAX : (int32_t)t;
+        if (AdvanceForward(clockMs)) CheckSpan(SoundRangeSpan(FrameRange.currentFrame, FrameRange.endFrame));
         CheckRange();
     }
     SetTypedEndFrame(MaxFrame);
     CheckRange();
     SetTypedStartFrame(MaxFrame);
     CheckRange();
-    PlaySoundSnippet(FrameRange.endFrame);
+    CheckSpan(SoundSnippetSpan(FrameRange.endFrame));
     return 0;
 }

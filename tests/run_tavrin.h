@@ -26,6 +26,9 @@ struct TavrinOptions {
     std::string input = "";                     // its standard input (empty: /dev/null)
     bool stdoutReaderGone = false;              // standard output is a pipe whose reader has closed it
     bool stderrReaderGone = false;              // standard error is such a pipe (`2>&1 | head -n 1` once head is gone)
+    std::string stdoutFile = "";                // standard output goes to this file (`> /dev/full`), not captured
+    bool outputDiscarded = false;               // standard output is /dev/null (`> /dev/null`)
+    std::string program = "";                   // another program to run the same way; empty: tavrin
 };
 
 struct TavrinResult {
@@ -64,7 +67,13 @@ public:
             posix_spawn_file_actions_adddup2(&actions, inFd, STDIN_FILENO);
         else
             posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, options.stdoutReaderGone ? pipeEnds[1] : outFd, STDOUT_FILENO);
+        if (!options.stdoutFile.empty())
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.stdoutFile.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        else if (options.outputDiscarded)
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        else
+            posix_spawn_file_actions_adddup2(&actions, options.stdoutReaderGone ? pipeEnds[1] : outFd, STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, options.stderrReaderGone ? pipeEnds[1] : errFd, STDERR_FILENO);
         if (!options.folder.empty())
             posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
@@ -80,7 +89,8 @@ public:
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-        std::vector<std::string> argStrings = {TAVRIN_BINARY};
+        const std::string program = options.program.empty() ? TAVRIN_BINARY : options.program;
+        std::vector<std::string> argStrings = {program};
         argStrings.insert(argStrings.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : argStrings) argv.push_back(a.data());
@@ -91,10 +101,10 @@ public:
         envp.push_back(nullptr);
 
         if (ready) {
-            const int failed = posix_spawn(&pid, TAVRIN_BINARY, &actions, &attributes, argv.data(), envp.data());
+            const int failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
             if (failed) {
                 pid = -1;
-                startError = std::string("can't run ") + TAVRIN_BINARY + ": " + strerror(failed);
+                startError = "can't run " + program + ": " + strerror(failed);
             }
         } else {
             startError = std::string("can't set up the program's input and output: ") + strerror(errno);

@@ -202,6 +202,47 @@ TEST_F(AnimTest, PosesThatKeepTheNeutralInPlacesGiveTheSameBits)
     }
 }
 
+// Frames evaluated together, each into its own copy of the display slot,
+// are the frames evaluated one by one, bit for bit, skipped vertices
+// included; the display slot is left alone.
+TEST_F(AnimTest, FramesEvaluatedTogetherAreTheFramesOneByOne)
+{
+    const int V = 2600;
+    std::mt19937 random(13);
+    LoadPosesThatMovePartOfTheHead(V, random);
+    KeyEverything(random);
+    PerformanceChannels[2].x[123] = INFINITY;
+    PerformanceChannels[5].y[125] = NAN;
+    SkipSome(V);
+    RebuildKeyLists();
+    const Vec3f marker{99, 99, 99};
+    std::vector<std::vector<Vec3f>> together(EvaluateFramesMost, std::vector<Vec3f>((size_t)V));
+    Vec3f* outputs[EvaluateFramesMost];
+    for (int i = 0; i < EvaluateFramesMost; i++) outputs[i] = together[(size_t)i].data();
+    for (int width : {4, 8}) {
+        const Setting narrow(evaluateVectorWidth, width);
+        for (int vis = 0; vis < 2; vis++) {
+            const Setting visible(visibleOnlyEval, vis);
+            for (int count = 1; count <= EvaluateFramesMost; count++) {
+                const int f = 120 + count;
+                for (auto& frame : together) std::fill(frame.begin(), frame.end(), marker);
+                std::fill(DisplaySlot(), DisplaySlot() + V, marker);
+                EvaluateFrames(f, count, outputs);
+                EXPECT_EQ(FrameRange.currentFrame, f + count - 1);
+                for (int v = 0; v < V; v++) ASSERT_EQ(memcmp(&DisplaySlot()[v], &marker, sizeof marker), 0);
+                for (int i = 0; i < count; i++) {
+                    EvaluateFrame(f + i);
+                    for (int v = 0; v < V; v++) {
+                        const Vec3f a = DisplaySlot()[v], b = outputs[i][v];
+                        ASSERT_TRUE(SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z))
+                            << "frame " << f + i << " of " << count << ", vertex " << v << ", width " << width;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // What the pass knows of where each pose moves must follow every edit of a
 // pose or of the neutral, whoever makes it. The check of every evaluation
 // against a fresh look at the slots is off here: the edits alone must do it.

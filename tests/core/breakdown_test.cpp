@@ -153,6 +153,16 @@ TEST_F(BreakdownTest, BadInputSaysWhereAndChangesNoKey)
         {syntax.c_str(),
          "cues line 4: not valid JSON: syntax error while parsing object - unexpected string literal; expected '}'"},
         {"{\"metadata\": {}}", "cues: no \"mouthCues\" array in it"},
+        // A cue that is no object is found on its own line, also at a line's end.
+        {"{\"mouthCues\": [\n  {\"start\": 0.3, \"end\": 0.5, \"value\": \"X\"},\n  5\n,\n  7]}",
+         "cues line 3: cue 2 is not an object"},
+        // Of two "mouthCues", the later counts; so does the later of two fields.
+        {"{\"mouthCues\": [{\"start\": 0.3, \"end\": 0.5, \"value\": \"X\"}], \"mouthCues\": 5}",
+         "cues: no \"mouthCues\" array in it"},
+        {"{\"mouthCues\": [\n{\"start\": 0.5, \"end\": 0.6, \"value\": \"A\", \"start\": {\"at\": [0.5]}}]}",
+         "cues line 2: cue 1 needs a number \"start\""},
+        {"{\"mouthCues\": [\n{\"start\": 1e999, \"end\": 2, \"value\": \"A\"}]}",
+         "cues: not valid JSON: [json.exception.out_of_range.406] number overflow parsing '1e999'"},
         {"{\"mouthCues\": []}", "cues: no mouth shapes in it"},
         {"MohoSwitch1\n1 rest\n5 MBP\n12000 AI\n", "cues line 4: frame 12000 is past the last frame 9999"},
         {"MohoSwitch1\n1 rest\n5 ZZ\n", "cues line 3: unknown mouth shape \"ZZ\""},
@@ -189,6 +199,61 @@ TEST_F(BreakdownTest, BadInputSaysWhereAndChangesNoKey)
     EXPECT_FALSE(ImportBreakdown((dir + "/none.tsv").c_str(), "none.tsv", 1, nullptr, read, why, sizeof why));
     EXPECT_STREQ(why, "Can't read none.tsv: No such file or directory");
     EXPECT_EQ(TrackKeys(1), before);
+}
+
+// The largest file the reader takes, about 150,000 cues: 15 cues on each of
+// the 9999 frames, the shape changing from frame to frame, the fields in
+// changing order. Each frame keeps its own shape, the mouth
+// rests after the last cue, and a fault on the last line is found there.
+TEST_F(BreakdownTest, ALargestJsonFileReadsWhole)
+{
+    const char* shapes = "ABCDEFGHX";
+    std::string text = "{\"metadata\": {\"soundFile\": \"talk.wav\", \"duration\": 333.33},\n\"mouthCues\": [\n";
+    // Each cue ends where the next starts, so no rest comes between them.
+    std::vector<std::string> starts;
+    char time[32];
+    for (int32_t f = 1; f <= LastKeyFrame; f++)
+        for (int k = 0; k < 15; k++) {
+            snprintf(time, sizeof time, "%.4f", f / 30.0 + k * 0.0008);
+            starts.push_back(time);
+        }
+    starts.push_back("333.3150");   // the last cue's end, still on the last frame
+    char cue[128];
+    int32_t line = 2;   // of the cue last written
+    for (size_t i = 0; i + 1 < starts.size(); i++) {
+        const char shape = shapes[(i / 15 + 1) % 9];
+        const char* start = starts[i].c_str();
+        const char* end = starts[i + 1].c_str();
+        if (i % 2)
+            snprintf(cue, sizeof cue, ",\n{\"start\": %s, \"end\": %s, \"value\": \"%c\"}", start, end, shape);
+        else
+            snprintf(cue, sizeof cue, "%s{\"value\": \"%c\", \"end\": %s, \"start\": %s}", i ? ",\n" : "", shape, end,
+                     start);
+        text += cue;
+        line++;
+    }
+    text += "\n]}\n";
+    ASSERT_LE(text.size(), (size_t)BreakdownMaxBytes);
+    ASSERT_GT(text.size(), (size_t)BreakdownMaxBytes * 9 / 10);
+    const std::string path = Write("big.json", text);
+
+    Breakdown read;
+    char why[ReasonSize] = "";
+    ASSERT_TRUE(ReadBreakdown(path.c_str(), "big.json", 30, nullptr, read, why, sizeof why)) << why;
+    ASSERT_EQ(read.keys.size(), (size_t)LastKeyFrame);
+    for (int32_t f = 1; f < LastKeyFrame; f++) {
+        ASSERT_EQ(read.keys[(size_t)f - 1].frame, f);
+        ASSERT_EQ(read.keys[(size_t)f - 1].pose, MouthShapePose(nullptr, std::string(1, shapes[f % 9]).c_str(), false))
+            << "frame " << f;
+    }
+    EXPECT_EQ(read.keys.back().frame, LastKeyFrame);
+    EXPECT_EQ(read.keys.back().pose, RestPoseIndex);
+
+    const size_t lastQuote = text.rfind("\"value\": \"") + 10;
+    text[lastQuote] = 'Q';
+    Write("big.json", text);
+    EXPECT_FALSE(ReadBreakdown(path.c_str(), "big.json", 30, nullptr, read, why, sizeof why));
+    EXPECT_EQ(std::string(why), "big.json line " + std::to_string(line) + ": unknown mouth shape \"Q\"");
 }
 
 TEST_F(BreakdownTest, MouthShapeFileOverridesTheTable)

@@ -1,6 +1,8 @@
 // The built-in demo: a closed head whose poses do what their labels say, and
 // files that the command line reads back.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,7 @@
 #include "run_tavrin.h"
 #include "core/base/reasons.h"
 #include "core/formats/lwob_writer.h"
+#include "core/lwob_bytes.h"
 #include "core/mesh/mesh_store.h"
 #include "core/mesh/view_math.h"
 
@@ -265,6 +268,93 @@ TEST(DemoFiles, LoadBackThroughInfoAndExport)
     }
 
     std::filesystem::remove_all(dir);
+}
+
+// What the demo writes into a folder of the user's: never over the user's own
+// files, and all or nothing.
+class DemoCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = MakeTempFolder();
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::vector<std::string> FilesIn(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string dir;
+};
+
+TEST_F(DemoCommand, TheUsersOwnFilesAreNeverReplaced)
+{
+    const std::string mine = dir + "/mine";
+    ASSERT_EQ(mkdir(mine.c_str(), 0700), 0);
+    ASSERT_TRUE(WriteBytes(mine + "/head.lwo", Bytes{'m', 'y'}));
+    ASSERT_TRUE(WriteBytes(mine + "/talk.scene", Bytes{'p', ' ', '1', ' ', '3', '5', '\n'}));
+    ASSERT_TRUE(WriteBytes(mine + "/notes.txt", Bytes{'n'}));
+    TavrinResult run = RunTavrin({"demo", mine});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "tavrin: Can't write the demo into " + mine +
+                           ": it holds head.lwo and talk.scene of its own, which the demo would replace\n");
+    EXPECT_EQ(FilesIn(mine), (std::vector<std::string>{"head.lwo", "notes.txt", "talk.scene"}));
+    EXPECT_EQ(ReadBytes(mine + "/head.lwo"), (Bytes{'m', 'y'}));
+
+    // An earlier demo is the demo's own: a second run leaves its files as
+    // they are and writes only what is missing.
+    const std::string earlier = dir + "/earlier";
+    ASSERT_EQ(RunTavrin({"demo", earlier}).exitCode, 0);
+    struct stat before, after;
+    ASSERT_EQ(stat((earlier + "/head.lwo").c_str(), &before), 0);
+    const Bytes pose31 = ReadBytes(earlier + "/head.0031.lwo");
+    ASSERT_EQ(unlink((earlier + "/head.0031.lwo").c_str()), 0);
+    run = RunTavrin({"demo", earlier});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(stat((earlier + "/head.lwo").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "an earlier demo's file was written again";
+    EXPECT_EQ(ReadBytes(earlier + "/head.0031.lwo"), pose31);
+
+    // A link is the user's, even to a file of a demo.
+    const std::string linked = dir + "/linked";
+    ASSERT_EQ(mkdir(linked.c_str(), 0700), 0);
+    ASSERT_EQ(symlink((earlier + "/talk.wav").c_str(), (linked + "/talk.wav").c_str()), 0);
+    run = RunTavrin({"demo", linked});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("it holds talk.wav of its own"), std::string::npos) << run.err;
+    EXPECT_EQ(FilesIn(linked), std::vector<std::string>{"talk.wav"});
+}
+
+TEST_F(DemoCommand, ARunThatFailsTakesBackWhatItWrote)
+{
+    // The spoken line, written last, is the largest file: a file size limit
+    // just below it fails the run after every other file was written, as a
+    // disk that fills up would.
+    size_t wavSize = 0;
+    DemoTalkWav(&wavSize);
+    PolygonMesh mesh;
+    BuildDemoHead(mesh);
+    ASSERT_LT(FormatLwobObject(mesh).size(), wavSize - 1);
+    const std::string kept = dir + "/kept";
+    ASSERT_EQ(mkdir(kept.c_str(), 0700), 0);
+    ASSERT_TRUE(WriteBytes(kept + "/notes.txt", Bytes{'n'}));
+    for (const std::string& target : {dir + "/new/demo", kept}) {
+        SCOPED_TRACE(target);
+        struct rlimit limit;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const struct rlimit lowered = {(rlim_t)wavSize - 1, limit.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
+        TavrinProcess process = StartTavrin({"demo", target});
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const TavrinResult run = process.Wait();
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "tavrin: Can't write " + target + "/talk.wav: File too large\n");
+    }
+    EXPECT_FALSE(Exists(dir + "/new")) << "the folders it made are gone too";
+    EXPECT_EQ(FilesIn(kept), std::vector<std::string>{"notes.txt"});
 }
 
 // The demo's scene names its head, poses and sound (from its own folder), so

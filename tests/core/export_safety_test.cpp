@@ -118,6 +118,7 @@ TEST_F(ExportSafety, NothingIsWrittenWhenTheRunCannotBeRight)
     ASSERT_TRUE(WriteBytes(dir + "/big.0001.lwo", Model(6)));
     ASSERT_TRUE(WriteText("backwards.scene", "p 1 35\nrange 100 50\n"));
     ASSERT_TRUE(WriteText("shot.0001.lwo", "p 1 35\nrange 1 2\n"));
+    ASSERT_EQ(symlink("x.0002.lwo", (dir + "/frame.glb").c_str()), 0);   // a link to a frame not written yet
     const struct {
         const char* what;
         std::vector<std::string> args;
@@ -142,12 +143,20 @@ TEST_F(ExportSafety, NothingIsWrittenWhenTheRunCannotBeRight)
          {"empty.lwo", "no points"}},
         {"poses of another model", {"--model", "head.lwo", "--poses", "big.0001.lwo", "--range", "1", "2", "--out", "take.lwo"}, 1,
          {"1 with another point count", "big.0001.lwo"}, 2},   // after the warning of 49 files missing
+        {"poses of another model, for glTF", {"--model", "head.lwo", "--poses", "big.0001.lwo", "--range", "1", "2", "--gltf", "take.glb"}, 1,
+         {"1 with another point count", "big.0001.lwo"}, 2},
         {"an output that is a folder", {"--model", "head.lwo", "--range", "1", "2", "--out", "sub/"}, 2, {"sub/"}},
         {"an output of only a dot", {"--model", "head.lwo", "--range", "1", "2", "--out", "."}, 2, {"'.'"}},
         {"a glTF file over a pose", {"--model", "head.lwo", "--poses", "head.0001.lwo", "--range", "1", "2", "--gltf", "head.0007.lwo"}, 1,
          {"Can't save over head.0007.lwo", "input head.0007.lwo"}},
         {"a glTF file in a missing folder", {"--model", "head.lwo", "--range", "1", "2", "--gltf", "none/take.glb"}, 1,
          {"Can't write none/take.glb"}},
+        {"a glTF file that is a frame", {"--model", "head.lwo", "--range", "1", "2", "--out", "x.lwo", "--gltf", "x.0001.lwo"}, 1,
+         {"Can't save x.0001.lwo twice: it is frame 1 of x.lwo and the glTF file"}},
+        {"a glTF file that is a frame, spelt otherwise", {"--model", "head.lwo", "--range", "1", "2", "--out", "x.lwo", "--gltf", "./x.0002.lwo"}, 1,
+         {"Can't save x.0002.lwo twice: it is frame 2 of x.lwo and the glTF file"}},
+        {"a glTF file that is a link to a frame", {"--model", "head.lwo", "--range", "1", "2", "--out", "x.lwo", "--gltf", "frame.glb"}, 1,
+         {"Can't save x.0002.lwo twice: it is frame 2 of x.lwo and the glTF file"}},
         {"STEP without glTF", {"--model", "head.lwo", "--range", "1", "2", "--out", "take.lwo", "--step"}, 2, {"--step goes with --gltf"}},
     };
     for (const auto& c : cases) {

@@ -1,14 +1,21 @@
 // The glTF export, read back with the glTF library: every frame rebuilt from
 // the file's own points, targets and weights is the frame the program shows.
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +23,7 @@
 #include "core/anim/pose_table.h"
 #include "anim_fixture.h"
 #include "core/base/reasons.h"
+#include "core/lwob_bytes.h"
 #include "core/formats/demo_files.h"
 #include "core/formats/gltf_export.h"
 #include "core/formats/gltf_library.h"
@@ -23,6 +31,7 @@
 #include "core/formats/model_commands.h"
 #include "core/mesh/polygon_mesh.h"
 #include "core/scene/scene_file.h"
+#include "run_tavrin.h"
 
 namespace {
 
@@ -305,7 +314,7 @@ TEST_F(GltfTest, BothTracksAndAllEightChannelsComeBackFrameForFrame)
 
 TEST_F(GltfTest, TheDemoComesBackFrameForFrame)
 {
-    ASSERT_TRUE(WriteDemoFiles(dir.c_str(), why, sizeof why)) << why;
+    ASSERT_TRUE(WriteDemoFiles(dir.c_str(), DemoIntoUserFolder, why, sizeof why)) << why;
     vertexCount = 0;
     ASSERT_EQ(LoadModel((dir + "/head.lwo").c_str(), nullptr, why, sizeof why), ModelBaseLoaded) << why;
     PoseSetReport report;
@@ -322,6 +331,89 @@ TEST_F(GltfTest, TheDemoComesBackFrameForFrame)
     EXPECT_EQ(figures.targets, 50);
     EXPECT_EQ(figures.frames, FrameRange.endFrame - FrameRange.startFrame + 1);
     ExpectFramesOfProgram(file, "LINEAR");
+}
+
+// A head larger than the blocks a target is made in: a pose that looks
+// sparse for three blocks and turns dense in the fourth, sparse ones spread
+// over every block or found only at the end, and a point that is not a number
+// far along. The three steps, fed from one reused buffer as the command line
+// feeds them, write the very file SaveGltfAnimation writes from the pose bank.
+TEST_F(GltfTest, TargetsOfALargeHeadAreMadeBlockByBlock)
+{
+    LoadMesh(Sheet(101, 70));   // 7,070 points
+    const int V = vertexCount;
+    for (int p = 1; p <= 50; p++) {
+        Vec3f* q = PoseSlot(p);
+        for (int v = 0; v < V; v++) {
+            q[v] = neutral[(size_t)v];
+            const bool moves = p == 1 ? v >= 600 : p == 2 ? v % 97 == 5 : p == 3 ? v > 6000 && v % 3 == 0 : false;
+            if (moves) q[v].y += 0.01f * (float)(1 + v % 5);
+        }
+    }
+    PosesChanged(AllPoses);
+    for (int f = 1; f <= 12; f++) PhonemeTrack[0][f] = 1 + f % 3;
+    FrameRange.startFrame = 1;
+    FrameRange.endFrame = 12;
+    RebuildKeyLists();
+
+    const std::string fromBank = dir + "/bank.glb", fromBuffer = dir + "/buffer.glb";
+    GltfFigures figures;
+    ASSERT_TRUE(SaveGltfAnimation(fromBank.c_str(), GltfLinear, &figures, why, sizeof why)) << why;
+    EXPECT_EQ(figures.targets, 3);
+    EXPECT_EQ(figures.sparseTargets, 2);
+    ExpectFramesOfProgram(fromBank, "LINEAR");
+
+    GltfDraft* draft = BeginGltfAnimation(fromBuffer.c_str(), why, sizeof why);
+    ASSERT_NE(draft, nullptr) << why;
+    std::vector<Vec3f> pose((size_t)V);
+    for (int p = 1; p <= 50; p++) {
+        std::copy(PoseSlot(p), PoseSlot(p) + V, pose.begin());
+        AddGltfTarget(draft, p, pose.data());
+    }
+    GltfFigures stepped;
+    ASSERT_TRUE(FinishGltfAnimation(draft, GltfLinear, &stepped, why, sizeof why)) << why;
+    EXPECT_EQ(stepped.bytes, figures.bytes);
+    std::ifstream a(fromBank, std::ios::binary), b(fromBuffer, std::ios::binary);
+    EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>(),
+                           std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>()));
+
+    for (int p : {1, 2}) {
+        PoseSlot(p)[5000].z = NAN;
+        PosesChanged(p);
+        EXPECT_FALSE(SaveGltfAnimation((dir + "/nan.glb").c_str(), GltfLinear, nullptr, why, sizeof why));
+        EXPECT_NE(std::string(why).find(std::string("point 5000 of pose ") + PoseLabel(p) + " is not a finite number"),
+                  std::string::npos)
+            << why;
+        PoseSlot(p)[5000] = neutral[5000];
+        PosesChanged(p);
+    }
+}
+
+// The command line makes a glTF file alone from each pose file as it reads
+// it, without the pose bank; beside frames it writes from the bank. Both
+// must be the same file, a missing pose file (which repeats the pose
+// before it) included.
+TEST_F(GltfTest, TheCommandLinesGltfAloneIsTheOneWrittenBesideFrames)
+{
+    ASSERT_TRUE(WriteDemoFiles(dir.c_str(), DemoIntoUserFolder, why, sizeof why)) << why;
+    ASSERT_EQ(unlink((dir + "/head.0005.lwo").c_str()), 0);
+    ASSERT_EQ(mkdir((dir + "/frames").c_str(), 0700), 0);
+    const std::vector<std::string> args = {"export", "--model", "head.lwo", "--poses", "head.0001.lwo", "--scene",
+                                           "talk.scene"};
+    std::vector<std::string> alone = args, beside = args;
+    alone.insert(alone.end(), {"--gltf", "alone.glb"});
+    beside.insert(beside.end(), {"--gltf", "beside.glb", "--out", "frames/talk.lwo"});
+    TavrinOptions options;
+    options.folder = dir;
+    for (const auto& run : {RunTavrin(alone, options), RunTavrin(beside, options)}) {
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find("1 of 50 pose files missing"), std::string::npos) << run.err;
+    }
+    std::ifstream a(dir + "/alone.glb", std::ios::binary), b(dir + "/beside.glb", std::ios::binary);
+    const std::string aloneBytes((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+    const std::string besideBytes((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+    EXPECT_GT(aloneBytes.size(), 0u);
+    EXPECT_TRUE(aloneBytes == besideBytes);
 }
 
 // [SECTION] Triangles
@@ -459,4 +551,185 @@ TEST_F(GltfTest, RefusalsSayWhyAndLeaveNothingBehind)
     vertexCount = 0;
     EXPECT_FALSE(SaveGltfAnimation((dir + "/empty.glb").c_str(), GltfLinear, nullptr, why, sizeof why));
     EXPECT_NE(std::string(why).find("no model is loaded"), std::string::npos) << why;
+}
+
+// [SECTION] Names and failures
+
+TEST(GltfNames, EightBitNamesBecomeUtf8)
+{
+    const struct {
+        std::string name;
+        bool cutShort;
+        std::string want;
+    } cases[] = {
+        {"Skin", false, "Skin"},
+        {"Gr\xC3\xBCn \xE2\x82\xAC", false, "Gr\xC3\xBCn \xE2\x82\xAC"},   // UTF-8 already: kept
+        {"r\xE9" "d", false, "r\xC3\xA9" "d"},                              // Latin-1
+        {"\x80 5 \x93" "a\x94", false, "\xE2\x82\xAC 5 \xE2\x80\x9C" "a\xE2\x80\x9D"},   // cp1252's own
+        {"\x81", false, "\xEF\xBF\xBD"},                                    // a code cp1252 leaves out
+        {"\xC3\xA9\xE9", false, "\xC3\x83\xC2\xA9\xC3\xA9"},                // one stray byte: all cp1252
+        {"\xC0\xAF", false, "\xC3\x80\xC2\xAF"},                            // an overlong form is no UTF-8
+        {"\xED\xA0\x80", false, "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},            // nor is a surrogate
+        {"\xF4\x90\x80\x80", false, "\xC3\xB4\xEF\xBF\xBD\xE2\x82\xAC\xE2\x82\xAC"},   // nor past U+10FFFF
+        {"ab\xE2\x82", true, "ab"},                                         // cut inside a character
+        {"ab\xE2\x82", false, "ab\xC3\xA2\xE2\x80\x9A"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Utf8OfModelName(c.name, c.cutShort), c.want) << c.name;
+}
+
+// A real model whose one surface name has been given an 8-bit letter, as
+// older modellers wrote them: "red" becomes "r\xE9d".
+TEST_F(GltfTest, AnEightBitSurfaceNameIsWrittenAsUtf8)
+{
+    Bytes cone = ReadBytes(TAVRIN_SHARED_FIXTURES "/lwob/java3d_redcone.lwo");
+    const std::string text(cone.begin(), cone.end());
+    const size_t at = text.find(std::string("SRFS\0\0\0\4red\0", 12));
+    ASSERT_NE(at, std::string::npos);
+    cone[at + 9] = 0xE9;
+    ASSERT_TRUE(WriteBytes(dir + "/cone.lwo", cone));
+
+    const TavrinResult run =
+        RunTavrin({"export", "--model", "cone.lwo", "--range", "1", "3", "--gltf", "cone.glb"}, {.folder = dir});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.rfind("tavrin: wrote cone.glb", 0), 0u) << run.err;
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) files.insert(entry.path().filename());
+    EXPECT_EQ(files, (std::set<std::string>{"cone.lwo", "cone.glb"}));
+    tinygltf::Model m;
+    ASSERT_TRUE(Load(dir + "/cone.glb", m));
+    ASSERT_EQ(m.materials.size(), 1u);
+    EXPECT_EQ(m.materials[0].name, "r\xC3\xA9" "d");
+
+    // In memory, the very same bytes.
+    vertexCount = 0;
+    ASSERT_EQ(LoadModel((dir + "/cone.lwo").c_str(), nullptr, why, sizeof why), ModelBaseLoaded) << why;
+    FrameRange.startFrame = 1;
+    FrameRange.endFrame = 3;
+    RebuildKeyLists();
+    std::vector<uint8_t> bytes;
+    GltfFigures figures;
+    ASSERT_TRUE(GltfAnimationBytes("cone.glb", GltfLinear, bytes, &figures, why, sizeof why)) << why;
+    EXPECT_EQ(figures.bytes, bytes.size());
+    EXPECT_EQ(bytes, ReadBytes(dir + "/cone.glb"));
+}
+
+// Where memory runs out, the address sanitizer ends the process instead of
+// throwing.
+#if defined(__SANITIZE_ADDRESS__)
+#define ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESS_SANITIZER 1
+#endif
+#endif
+
+namespace {
+
+// What this process has mapped, in bytes.
+size_t MappedBytes()
+{
+    char text[64] = "";
+    const int fd = open("/proc/self/statm", O_RDONLY);
+    if (fd < 0 || read(fd, text, sizeof text - 1) <= 0) ADD_FAILURE() << "can't read /proc/self/statm";
+    if (fd >= 0) close(fd);
+    return (size_t)strtoull(text, nullptr, 10) * (size_t)sysconf(_SC_PAGESIZE);
+}
+
+// Grows the stack now, so that the save finds it there once no memory is
+// left to map.
+__attribute__((noinline)) void TouchStack()
+{
+    volatile char stack[1 << 20];
+    for (size_t i = 0; i < sizeof stack; i += 4096) stack[i] = 0;
+}
+
+struct Outcome {
+    bool exited = false;   // the save returned: it neither threw nor took the process down
+    bool saved = false;
+    std::string why;
+};
+
+// SaveGltfAnimation in a child process that may map only room bytes more.
+Outcome SaveWithRoom(const std::string& file, size_t room)
+{
+    Outcome outcome;
+    int ends[2];
+    if (pipe(ends) != 0) return outcome;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ends[0]);
+        TouchStack();
+        malloc_trim(0);
+        const struct rlimit limit = {MappedBytes() + room, RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &limit);
+        char why[ReasonSize] = "";
+        char saved = 0;
+        try {
+            saved = SaveGltfAnimation(file.c_str(), GltfLinear, nullptr, why, sizeof why) ? 1 : 0;
+        } catch (...) {
+            _exit(3);   // not as far as the test's own handler
+        }
+        if (write(ends[1], &saved, 1) != 1 || write(ends[1], why, strlen(why)) < 0) _exit(2);
+        _exit(0);
+    }
+    close(ends[1]);
+    std::string said;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(ends[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) said.append(buffer, (size_t)n);
+    close(ends[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !said.empty();
+    if (outcome.exited) {
+        outcome.saved = said[0] == 1;
+        outcome.why = said.substr(1);
+    }
+    return outcome;
+}
+
+}  // namespace
+
+// The largest head with 50 poses that move every point: the file's buffer
+// alone is 40 MB, and the glTF library copies it once more while it writes.
+// Short of memory for either, the save says so, and leaves nothing behind.
+TEST_F(GltfTest, RunningOutOfMemoryIsAReasonNotACrash)
+{
+#ifdef ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer ends the process where memory runs out";
+#endif
+    LoadMesh(Sheet(255, 257));
+    ASSERT_EQ(vertexCount, 65535);
+    for (int p = 1; p <= 50; p++) {
+        for (int v = 0; v < vertexCount; v++) PoseSlot(p)[v] = Vec3f{neutral[v].x, neutral[v].y + 0.01f * p, neutral[v].z};
+        PosesChanged(p);
+    }
+    FrameRange.startFrame = 1;
+    FrameRange.endFrame = 10;
+    RebuildKeyLists();
+    const size_t buffer = (size_t)vertexCount * sizeof(Vec3f) * 51;
+    const std::string file = dir + "/big.glb";
+    const struct {
+        const char* what;
+        size_t room;
+    } cases[] = {
+        {"no room for the buffer", 8 << 20},
+        {"no room for the targets", buffer / 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = SaveWithRoom(file, c.room);
+        ASSERT_TRUE(outcome.exited) << "the save threw or took the process down";
+        EXPECT_FALSE(outcome.saved);
+        EXPECT_EQ(outcome.why, "Can't save " + file + ": Cannot allocate memory");
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().extension() != ".lwo") files.push_back(entry.path().filename());
+        EXPECT_EQ(files, std::vector<std::string>{});
+    }
+    // With room enough, the same save is whole.
+    const Outcome outcome = SaveWithRoom(file, 2 * buffer + (40 << 20));
+    ASSERT_TRUE(outcome.exited);
+    EXPECT_TRUE(outcome.saved) << outcome.why;
 }

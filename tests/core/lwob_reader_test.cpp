@@ -31,6 +31,33 @@ uint32_t BigU32Of(const Bytes& b, size_t at)
     return (uint32_t)b[at] << 24 | (uint32_t)b[at + 1] << 16 | (uint32_t)b[at + 2] << 8 | b[at + 3];
 }
 
+// Reading the bytes for their points only must refuse them for the same
+// reason, or read the same object without keeping its polygons.
+void ExpectTheSameWithoutPolygons(const Bytes& bytes)
+{
+    char why[200] = "", shapeWhy[200] = "";
+    LwobObject* object = LwobParse(bytes.data(), bytes.size(), why, sizeof why);
+    LwobObject* shape = LwobParse(bytes.data(), bytes.size(), shapeWhy, sizeof shapeWhy, false);
+    EXPECT_EQ(object == nullptr, shape == nullptr);
+    EXPECT_STREQ(shapeWhy, why);
+    if (object && shape) {
+        EXPECT_EQ(shape->pointCount, object->pointCount);
+        EXPECT_EQ(shape->polygonCount, object->polygonCount);
+        EXPECT_EQ(shape->indexCount, object->indexCount);
+        EXPECT_EQ(shape->detailPolygonCount, object->detailPolygonCount);
+        EXPECT_EQ(shape->surfaceCount, object->surfaceCount);
+        for (int32_t i = 0; i < object->pointCount; i++) {
+            EXPECT_EQ(shape->points[i].x, object->points[i].x);
+            EXPECT_EQ(shape->points[i].y, object->points[i].y);
+            EXPECT_EQ(shape->points[i].z, object->points[i].z);
+        }
+        EXPECT_EQ(shape->polygons, nullptr);
+        EXPECT_EQ(objectLoader.PolygonAt(shape, 0), nullptr);
+    }
+    LwobRelease(object);
+    LwobRelease(shape);
+}
+
 const std::string Shared = std::string(TAVRIN_SHARED_FIXTURES) + "/lwob/";
 const std::string Own = std::string(TAVRIN_TEST_FIXTURES) + "/lwob/";
 
@@ -74,7 +101,16 @@ TEST(LwobReader, EverySharedSampleLoadsWithItsCounts)
         EXPECT_EQ(maxVertices, file.maxVertices);
         // Every sample has one SURF chunk per surface name.
         for (int s = 0; s < file.surfaces; s++) EXPECT_GT(objectLoader.SurfaceAt(object, s)->bodySize, 0);
+        // Read from the file for its points alone, the points are the same.
+        char shapeWhy[ReasonSize];
+        LwobObject* shape = LwobLoadPoints((Shared + file.name).c_str(), shapeWhy, sizeof shapeWhy);
+        ASSERT_NE(shape, nullptr) << shapeWhy;
+        ASSERT_EQ(shape->pointCount, file.points);
+        EXPECT_EQ(memcmp(shape->points, object->points, sizeof(Vec3f) * (size_t)file.points), 0);
+        EXPECT_EQ(shape->polygonCount, file.polygons);
+        LwobRelease(shape);
         objectLoader.Release(object);
+        ExpectTheSameWithoutPolygons(ReadBytes(Shared + file.name));
     }
 }
 
@@ -191,6 +227,7 @@ TEST(LwobReader, BadFilesAreRefusedWithTheirReason)
         EXPECT_EQ(object, nullptr);
         EXPECT_STREQ(why, c.reason);
         LwobRelease(object);
+        ExpectTheSameWithoutPolygons(c.bytes);
     }
 }
 
@@ -453,6 +490,7 @@ TEST(LwobReader, AnyPolygonAmongQuadsIsReadAsOnItsOwn)
                 polygons[(size_t)at].indices[(size_t)(at + at / 4) % 4] = change.spoilWith;
             }
             const Bytes bytes = Form({Chunk("PNTS", Points(points)), Chunk("POLS", PolsOf(polygons))});
+            ExpectTheSameWithoutPolygons(bytes);
             char why[200] = "";
             LwobObject* object = LwobParse(bytes.data(), bytes.size(), why, sizeof why);
             if (change.reason) {
@@ -491,6 +529,7 @@ TEST(LwobReader, AnyPolygonAmongQuadsIsReadAsOnItsOwn)
         snprintf(reason, sizeof reason, "polygon %d runs past the end of the POLS chunk", (int)(cut / 12) + 1);
         EXPECT_EQ(LwobParse(bytes.data(), bytes.size(), why, sizeof why), nullptr);
         EXPECT_STREQ(why, reason) << "cut at " << cut;
+        ExpectTheSameWithoutPolygons(bytes);
     }
 
     // The 65536th quad is one too many, in a run or not.
@@ -499,8 +538,10 @@ TEST(LwobReader, AnyPolygonAmongQuadsIsReadAsOnItsOwn)
     char why[200] = "";
     EXPECT_EQ(LwobParse(bytes.data(), bytes.size(), why, sizeof why), nullptr);
     EXPECT_STREQ(why, "more than 65535 polygons");
+    ExpectTheSameWithoutPolygons(bytes);
     many.pop_back();
     const Bytes most = Form({Chunk("PNTS", Points(points)), Chunk("POLS", PolsOf(many))});
+    ExpectTheSameWithoutPolygons(most);
     LwobObject* object = LwobParse(most.data(), most.size(), why, sizeof why);
     ASSERT_NE(object, nullptr) << why;
     EXPECT_EQ(object->polygonCount, 65535);
@@ -528,6 +569,7 @@ TEST(LwobReader, DamagedCopiesNeverCrash)
         for (uint8_t value : {0x00, 0x7f, 0x80, 0xff}) {
             Bytes bytes = good;
             bytes[at] = value;
+            ExpectTheSameWithoutPolygons(bytes);
             char why[200] = "";
             LwobObject* object = LwobParse(bytes.data(), bytes.size(), why, sizeof why);
             if (!object) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
@@ -42,6 +43,32 @@ TEST(MeshStore, StartUpStoreIsEmptyAndSafe)
     ComputeVertexNormals();
     BuildEdgeList();
     EXPECT_EQ(edgeCount, 0);
+}
+
+// The arrays are never cleared by a write: a store allocated over one that
+// was used, with or without freeing it first, must still come back zeroed.
+TEST(MeshStore, AllocationOverAUsedStoreGivesZeroes)
+{
+    for (bool freeFirst : {false, true}) {
+        FreeMeshStore();
+        AllocateMeshStore(300, 200, 20000);
+        for (auto* v : {&neutral, &vertexNormals, &undoCopy, &thumbnailSave, &editStart, &editSmoothed, &poseBank})
+            std::fill(v->begin(), v->end(), Vec3f{1, 2, 3});
+        std::fill(selectionWeight.begin(), selectionWeight.end(), 0.5f);
+        for (auto* v : {&vertexGroup, &vertexDrawn, &faceStart, &faceEnd, &faceSurface, &faceIndices, &edgeLow,
+                        &edgeHigh, &edgeFace})
+            std::fill(v->begin(), v->end(), 7);
+        if (freeFirst) FreeMeshStore();
+        AllocateMeshStore(300, 200, 20000);
+        for (auto* v : {&neutral, &vertexNormals, &undoCopy, &thumbnailSave, &editStart, &editSmoothed, &poseBank})
+            EXPECT_TRUE(std::all_of(v->begin(), v->end(), [](Vec3f p) { return p.x == 0 && p.y == 0 && p.z == 0; }));
+        EXPECT_TRUE(std::all_of(selectionWeight.begin(), selectionWeight.end(), [](float w) { return w == 0; }));
+        for (auto* v : {&vertexGroup, &vertexDrawn, &faceStart, &faceEnd, &faceSurface, &faceIndices, &edgeLow,
+                        &edgeHigh, &edgeFace})
+            EXPECT_TRUE(std::all_of(v->begin(), v->end(), [](int32_t i) { return i == 0; }));
+        EXPECT_EQ(poseBank.size(), (size_t)PoseSlotCount * 300);
+        EXPECT_EQ(faceIndices.size(), (size_t)20000);
+    }
 }
 
 TEST(MeshStore, EdgesAreUniqueInOrderOfFirstAppearance)

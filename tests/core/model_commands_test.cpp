@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -285,6 +286,31 @@ TEST_F(ModelCommands, GetPosesFillsFiftySlotsAndCountsTheMissingFiles)
     EXPECT_EQ(PoseSlot(50)[4].x, 5000.5f);
     EXPECT_EQ(PoseSlot(51)[1].x, 1.0f);    // the rest pose stays
     EXPECT_EQ(DisplaySlot()[1].x, 1.0f);   // the view shows the neutral
+}
+
+// A pose file that is there but cannot be read is no missing file: the
+// status line says which it is and why.
+TEST_F(ModelCommands, UnreadablePoseFilesAreNamedWithTheirReason)
+{
+    LoadBase((Own + "details.lwo").c_str());
+    for (int p = 1; p <= 50; p++) {
+        char name[64];
+        snprintf(name, sizeof name, "face.%04d.lwo", p);
+        if (p != 3) Put(name, Shape(p == 7 ? NAN : 100.0f * p));
+    }
+    PoseSetReport report;
+    EXPECT_EQ(LoadPoseSet((folder + "/face.0001.lwo").c_str(), &report), 48);
+    EXPECT_EQ(report.missing, 1);
+    EXPECT_EQ(report.unreadable, 1);
+    EXPECT_STREQ(statusText,
+                 "totalverts - 5  1 of 50 pose files missing  Can't read face.0007.lwo: point 0 is not a finite number");
+    EXPECT_EQ(PoseSlot(7)[0].x, 600.0f);   // a copy of the pose before
+
+    std::filesystem::create_directory(folder + "/face.0003.lwo");
+    EXPECT_EQ(LoadPoseSet((folder + "/face.0001.lwo").c_str(), &report), 48);
+    EXPECT_EQ(report.missing, 0);
+    EXPECT_EQ(report.unreadable, 2);
+    EXPECT_STREQ(statusText, "totalverts - 5  2 of 50 pose files unreadable, the first face.0003.lwo: Is a directory");
 }
 
 TEST_F(ModelCommands, GetPosesWithoutAModelLoadsNothing)

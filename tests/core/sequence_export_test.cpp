@@ -18,6 +18,7 @@
 #include "core/base/reasons.h"
 #include "core/base/status.h"
 #include "core/formats/lwob_writer.h"
+#include "core/formats/template_writer.h"
 
 namespace {
 
@@ -132,6 +133,53 @@ TEST_F(ExportTest, EachFrameFileHoldsItsOwnFrameAndEverythingElseOfTheBase)
     }
     // Frames differ: the keys and the channel move the points.
     EXPECT_NE(ReadBytes(dir + "/talk.0001.lwo"), ReadBytes(dir + "/talk.0002.lwo"));
+}
+
+// Frames are evaluated several at a time: every file must still hold its
+// own frame, a vertex that is not evaluated keeps what the shown shape has
+// there, and an export stopped halfway leaves its last frame on show, as if
+// that frame had been evaluated last.
+TEST_F(ExportTest, ALongSequenceHoldsFrameForFrameAndStopsWhereTold)
+{
+    for (int f = 1; f <= 19; f += 3) PhonemeTrack[0][f] = 33 + f % 7;
+    PerformanceChannels[0].enabled = 1;
+    GroupPoses(1, PerformanceChannels[0].links);
+    for (int f = 1; f <= 19; f++) PerformanceChannels[0].x[f] = 0.05f * f;
+    PosesChanged(AllPoses);
+    groupAnimated[7] = 0;
+    vertexGroup[2] = 7;   // never evaluated
+    DisplaySlot()[2] = Vec3f{9, 8, 7};
+    FrameRange.startFrame = 1;
+    FrameRange.endFrame = 19;
+    FrameRange.currentFrame = 1;
+    RebuildKeyListsOnly();
+    LwobTemplate lwobTemplate;
+    ASSERT_TRUE(ReadLwobTemplate(templatePath, lwobTemplate, why, sizeof why)) << why;
+    EXPECT_EQ(WriteModelSequence((dir + "/talk.lwo").c_str(), lwobTemplate, nullptr, nullptr), 19);
+    EXPECT_EQ(FrameRange.currentFrame, 19);
+    const std::string base = ReadBytes(model);
+    const size_t pnts = base.find("PNTS") + 8;
+    for (int f = 19; f >= 1; f--) {
+        char name[32];
+        snprintf(name, sizeof name, "/talk.%04d.lwo", f);
+        EvaluateFrame(f);
+        EXPECT_EQ(ReadBytes(dir + name).substr(pnts, 48), PointBytes(DisplaySlot(), 4)) << f;
+    }
+    EXPECT_EQ(DisplaySlot()[2].x, 9);
+
+    auto stopAtEleven = [](void*, int32_t frame, const char*, bool, const char*) { return frame < 11; };
+    EXPECT_EQ(WriteModelSequence((dir + "/stop.lwo").c_str(), lwobTemplate, stopAtEleven, nullptr), 11);
+    EXPECT_TRUE(Exists(dir + "/stop.0011.lwo"));
+    EXPECT_FALSE(Exists(dir + "/stop.0012.lwo"));
+    EXPECT_EQ(FrameRange.currentFrame, 11);
+    const std::vector<Vec3f> shown(DisplaySlot(), DisplaySlot() + 4);
+    PhonemeSegment segments[2];
+    memcpy(segments, PhonemeSegments, sizeof segments);
+    std::vector<ChannelState> states(ChannelStates, ChannelStates + ChannelCount);
+    EvaluateFrame(11);
+    EXPECT_EQ(PointBytes(shown.data(), 4), PointBytes(DisplaySlot(), 4));
+    EXPECT_EQ(memcmp(segments, PhonemeSegments, sizeof segments), 0);
+    EXPECT_EQ(memcmp(states.data(), ChannelStates, sizeof ChannelStates), 0);
 }
 
 TEST_F(ExportTest, StemRules)

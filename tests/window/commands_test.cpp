@@ -18,12 +18,14 @@
 #include "window/view/view.h"
 #include "platform/dialog_stand_in.h"
 #include "core/time/transport.h"
+#include "window/draw/boxes.h"
+#include "window/platform/platform.h"
 #include "window/steps/commands.h"
 #include "window/shell/startup.h"
 #include "window/screen/screen.h"
+#include "window/wav_bytes.h"
 #include "window/window_harness.h"
 #include "window/steps/menu_steps.h"
-#include "window/draw/boxes.h"
 
 namespace {
 
@@ -294,6 +296,35 @@ TEST_F(FileCommands, ThePromptCompletesClearsAndTakesAWholePath)
     EXPECT_EQ(start.substr(start.size() - 3), "...");
 }
 
+// A name that is there but is no file is said for what it is.
+TEST_F(FileCommands, ThePromptSaysWhatANameIsWhenItIsNoFile)
+{
+    setenv("TAVRIN_FILE_DIALOG", "prompt", 1);
+    SetDialogFolder(folder.c_str());
+    ASSERT_EQ(mkfifo((folder + "/pipe.lwo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((folder + "/heads.lwo").c_str(), 0700), 0);
+    const struct {
+        const char* typed;
+        std::string said;
+    } cases[] = {
+        {"pipe", "Can't open " + folder + "/pipe.lwo: it is a named pipe, not a file"},
+        {"heads.lwo", "Can't open " + folder + "/heads.lwo: it is a folder"},
+        {"none", "Can't open " + folder + "/none.lwo: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        PlatformPushText(c.typed);
+        PlatformPushKey(UsbEnter, 1, 0);
+        PlatformPushKey(UsbEsc, 1, 0);
+        GetModelCommand();
+        EXPECT_EQ(vertexCount, 0);
+        EXPECT_EQ(std::string(statusText), c.said);
+    }
+    // The same from a dialog that returns such a name.
+    GetModel(folder + "/pipe.lwo");
+    EXPECT_EQ(std::string(statusText), "Can't open " + folder + "/pipe.lwo: it is a named pipe, not a file");
+}
+
 TEST_F(FileCommands, ADesktopDialogThatCannotAnswerGivesWayToThePrompt)
 {
     {
@@ -404,6 +435,104 @@ TEST_F(FileCommands, PutNeverWritesOverTheLoadedModelOrPoseSet)
     EXPECT_FALSE(FileExists(folder + "/ball.0001.lwo"));
 }
 
+// One rule for every PUT: no output is the loaded model, a loaded pose file
+// or the loaded sound. A scene may still be saved over the scene it was read
+// from: that is saving.
+TEST_F(FileCommands, EveryPutRefusesTheLoadedFiles)
+{
+    const std::string ball = folder + "/ball.lwo", sound = folder + "/talk.wav", scene = folder + "/take.scene";
+    {
+        std::ifstream from(kBall, std::ios::binary);
+        std::ofstream(ball, std::ios::binary) << from.rdbuf();
+        std::ofstream(sound, std::ios::binary) << WavBytes({1, 1, 8000, 8}, 80000);
+    }
+    GetModel(ball);
+    QueueDialogAnswer((folder + "/face").c_str());
+    Choose("PUT", "Poses");
+    QueueDialogAnswer((folder + "/face.0001.lwo").c_str());
+    Choose("GET", "Poses");
+    QueueDialogAnswer(sound.c_str());
+    Choose("GET", "Audio file");
+    ASSERT_EQ(SoundLoaded, 1) << statusText;
+    const struct {
+        const char* item;
+        std::string answer;
+        std::string said;
+    } cases[] = {
+        {"glTF animation", sound, "Can't save over talk.wav: it is the loaded sound talk.wav"},
+        {"Scene", sound, "Can't save over talk.wav: it is the loaded sound talk.wav"},
+        {"Single Model", ball, "Can't save over ball.lwo: it is the loaded model ball.lwo"},
+        {"Single Model", folder + "/face.0003.lwo", "Can't save over face.0003.lwo: it is the loaded pose file face.0003.lwo"},
+        {"Single Model", folder + "/sub/../talk.wav", "Can't save over talk.wav: it is the loaded sound talk.wav"},
+    };
+    ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0700), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " " + c.answer);
+        struct stat before, after;
+        ASSERT_EQ(stat(c.answer.c_str(), &before), 0);
+        QueueDialogAnswer(c.answer.c_str());
+        Choose("PUT", c.item);
+        EXPECT_EQ(std::string(statusText), c.said);
+        ASSERT_EQ(stat(c.answer.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+        EXPECT_EQ(after.st_size, before.st_size);
+    }
+
+    QueueDialogAnswer(scene.c_str());
+    Choose("PUT", "Scene");
+    QueueDialogAnswer(scene.c_str());
+    Choose("GET", "Scene");
+    struct stat before, after;
+    ASSERT_EQ(stat(scene.c_str(), &before), 0);
+    QueueDialogAnswer(scene.c_str());
+    Choose("PUT", "Scene");
+    ASSERT_EQ(stat(scene.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the scene read was not saved again: " << statusText;
+    SoundLoaded = 0;
+}
+
+// Every PUT that writes nothing says why.
+TEST_F(FileCommands, ASequenceOfABackwardsRangeSaysWhyNothingWasSaved)
+{
+    GetModel(kBall);
+    FrameRange.startFrame = 12;
+    FrameRange.endFrame = 5;
+    QueueDialogAnswer((folder + "/talk.lwo").c_str());
+    Choose("PUT", "Model sequence");
+    const std::string shown = statusText, end = "talk.lwo: the frame range 12 to 5 holds no frame to write";
+    EXPECT_EQ(shown.rfind("Can't save /", 0), 0u) << shown;
+    ASSERT_GT(shown.size(), end.size());
+    EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
+    EXPECT_FALSE(FileExists(folder + "/talk.0005.lwo"));
+    EXPECT_FALSE(FileExists(folder + "/talk.0012.lwo"));
+}
+
+// A reason names its file: when the path is too long for the status line,
+// the middle of its folder gives way, never the reason at its end.
+TEST_F(FileCommands, ALongPathGivesWayOnTheStatusLineNotTheReason)
+{
+    std::string deep = folder;
+    for (const char* part : {"/projects", "/a-rather-long-folder-name-for-the-takes-of-this-week", "/heads"})
+        ASSERT_EQ(mkdir((deep += part).c_str(), 0700), 0);
+    std::string deeper = deep;
+    for (int i = 0; i < 3; i++) ASSERT_EQ(mkdir((deeper += "/" + std::string(120, 'd')).c_str(), 0700), 0);
+    for (const std::string& at : {deep, deeper}) {
+        SCOPED_TRACE(at.size());
+        const std::string model = at + "/x.lwo";
+        std::ofstream(model) << "not a model";
+        GetModel(model);
+        const std::string shown = statusText;
+        EXPECT_EQ(shown.rfind("Can't read " + folder.substr(0, 8), 0), 0u) << shown;
+        EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+        const std::string end = "/x.lwo: not an LWOB object";
+        ASSERT_GT(shown.size(), end.size());
+        EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
+        int x0, y0, x1, y1;
+        StatusBoxRect(&x0, &y0, &x1, &y1);
+        EXPECT_LE(PlatformTextWidth(shown.c_str()), OverlayToPixelX(x1) - OverlayToPixelX(x0 + 12)) << shown;
+    }
+}
+
 TEST_F(FileCommands, ADamagedDemoCacheIsWrittenAgain)
 {
     ASSERT_TRUE(LoadDemoAtStart()) << statusText;
@@ -482,4 +611,28 @@ TEST_F(FileCommands, GltfAnimationIsWrittenFromTheMenuButNeverOverTheModel)
     EXPECT_EQ(after.st_size, before.st_size);
     EXPECT_EQ(std::string(statusText).rfind("Can't save over ball.lwo: it is the loaded model", 0), 0u)
         << statusText;
+}
+
+// A surface name in 8-bit text, as older modellers wrote it: the file says
+// it in UTF-8, and the window goes on.
+TEST_F(FileCommands, GltfAnimationTakesAnEightBitSurfaceName)
+{
+    Bytes cone = ReadBytes(TAVRIN_SHARED_FIXTURES "/lwob/java3d_redcone.lwo");
+    const std::string text(cone.begin(), cone.end());
+    const size_t at = text.find(std::string("SRFS\0\0\0\4red\0", 12));
+    ASSERT_NE(at, std::string::npos);
+    cone[at + 9] = 0xE9;   // "r\xE9d"
+    ASSERT_TRUE(WriteBytes(folder + "/cone.lwo", cone));
+    GetModel(folder + "/cone.lwo");
+    ASSERT_EQ(vertexCount, 26);
+    FrameRange.startFrame = 1;
+    FrameRange.endFrame = 5;
+    QueueDialogAnswer((folder + "/cone").c_str());
+    Choose("PUT", "glTF animation");
+    EXPECT_EQ(std::string(statusText), "wrote cone.glb: no pose moves the head, so it holds no animation");
+    const Bytes glb = ReadBytes(folder + "/cone.glb");
+    const std::string json(glb.begin(), glb.end());
+    EXPECT_NE(json.find("\"name\":\"r\xC3\xA9" "d\""), std::string::npos);
+    EXPECT_EQ(menuSharedState, 0);
+    EXPECT_EQ(AppMode, ModeIdle);
 }

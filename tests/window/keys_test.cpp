@@ -37,7 +37,7 @@ protected:
 TEST_F(Keys, CtrlOOpensASceneAndCtrlSSavesItBackWithoutAsking)
 {
     char why[ReasonSize];
-    ASSERT_TRUE(WriteDemoFiles((folder + "/work").c_str(), why, sizeof why)) << why;
+    ASSERT_TRUE(WriteDemoFiles((folder + "/work").c_str(), DemoIntoUserFolder, why, sizeof why)) << why;
     QueueDialogAnswer((folder + "/work/talk.scene").c_str());
     CtrlKey(UsbO);
     EXPECT_GT(vertexCount, 1000);

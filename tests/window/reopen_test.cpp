@@ -40,7 +40,7 @@ protected:
         SoundLoaded = 0;   // tests run by hand share one process
         soundPath[0] = 0;
         char why[ReasonSize];
-        ASSERT_TRUE(WriteDemoFiles(work.c_str(), why, sizeof why)) << why;
+        ASSERT_TRUE(WriteDemoFiles(work.c_str(), DemoIntoUserFolder, why, sizeof why)) << why;
     }
 
     static std::vector<uint8_t> Thumbnail(int p)
@@ -150,7 +150,7 @@ TEST(ReopenProgram, TavrinWithASceneOpensTheWindowOnIt)
     ASSERT_NE(mkdtemp(name), nullptr);
     const std::string dir = name;
     char why[ReasonSize];
-    ASSERT_TRUE(WriteDemoFiles((dir + "/work").c_str(), why, sizeof why)) << why;
+    ASSERT_TRUE(WriteDemoFiles((dir + "/work").c_str(), DemoIntoUserFolder, why, sizeof why)) << why;
     std::filesystem::remove(dir + "/work/talk.wav");
     TavrinOptions options;
     options.folder = dir;

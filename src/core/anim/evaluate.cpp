@@ -9,6 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 #include "core/anim/channels.h"
 #include "core/anim/interpolation.h"
 #include "core/anim/phoneme_tracks.h"
@@ -321,8 +325,13 @@ __attribute__((target("avx"))) void EvaluatePoints8(const FramePlan& plan, int32
 // reach.
 int WidestVectors()
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") ? 8 : 4;
+    // cpuid asked directly, as HaveByteShuffle does; AVX also needs the
+    // system to save the wide registers (XCR0 bits 1 and 2).
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_AVX) || !(c & bit_OSXSAVE)) return 4;
+    unsigned low, high;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (low & 6) == 6 ? 8 : 4;
 }
 #else
 void EvaluatePoints8(const FramePlan& plan, int32_t first, int32_t end) { EvaluatePoints<Float4>(plan, first, end); }
@@ -361,17 +370,17 @@ int32_t EvaluatedUntil(int32_t v, int32_t V, const int32_t* drawn, const uint8_t
 
 // [SECTION] EvaluateFrame
 
-void EvaluateFrame(int f)
+namespace {
+
+// The plan of frame f, written to display: the slots and weights of both
+// tracks and of every enabled channel.
+void MakePlan(int f, float* display, FramePlan& plan)
 {
     FrameRange.currentFrame = f;
     PrepareChannelStates(f);
     FindPhonemeSegments(f);
-    if (vertexCount <= 0) return;
-
-    FitMovingIndex();
-    FramePlan plan;
     plan.neutral = reinterpret_cast<const float*>(neutral.data());
-    plan.display = reinterpret_cast<float*>(DisplaySlot());
+    plan.display = display;
     int32_t poses[4];
     float w[4];
     plan.tracks.count = 0;
@@ -395,7 +404,12 @@ void EvaluateFrame(int f)
             if (!std::isfinite(s.w[i])) plan.skipStillChannels = 0;
         }
     }
+}
 
+// Runs every plan over the evaluated vertices, block by block: while one
+// block of the slots is in the cache, every frame takes what it needs of it.
+void RunPlans(const FramePlan* plans, int count)
+{
     // Runs of consecutive evaluated vertices; with every vertex evaluated
     // (the usual case) this is one run over the whole model.
     const int32_t V = vertexCount;
@@ -409,11 +423,44 @@ void EvaluateFrame(int f)
         while (v < V && !Evaluated(v, drawn, animated)) v++;
         const int32_t first = v;
         v = EvaluatedUntil(v, V, drawn, animated);
-        if (v > first) {
-            if (width >= 8) EvaluatePoints8(plan, first, v);
-            else EvaluatePoints4(plan, first, v);
+        for (int32_t b = first; b < v;) {
+            const int32_t e = count == 1 ? v : std::min(v, (b / BlockPoints + 1) * BlockPoints);
+            for (int i = 0; i < count; i++) {
+                if (width >= 8) EvaluatePoints8(plans[i], b, e);
+                else EvaluatePoints4(plans[i], b, e);
+            }
+            b = e;
         }
     }
+}
+
+}  // namespace
+
+void EvaluateFrame(int f)
+{
+    if (vertexCount <= 0) {
+        FrameRange.currentFrame = f;
+        PrepareChannelStates(f);
+        FindPhonemeSegments(f);
+        return;
+    }
+    FitMovingIndex();
+    FramePlan plan;
+    MakePlan(f, reinterpret_cast<float*>(DisplaySlot()), plan);
+    RunPlans(&plan, 1);
+}
+
+void EvaluateFrames(int f, int count, Vec3f* const outputs[])
+{
+    if (count <= 0) return;
+    if (vertexCount <= 0 || count > EvaluateFramesMost) {
+        for (int i = 0; i < count; i++) EvaluateFrame(f + i);
+        return;
+    }
+    FitMovingIndex();
+    FramePlan plans[EvaluateFramesMost];
+    for (int i = 0; i < count; i++) MakePlan(f + i, reinterpret_cast<float*>(outputs[i]), plans[i]);
+    RunPlans(plans, count);
 }
 
 void FramePoseWeights(int f, float weights[])

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/base/vec3f.h"
+
 // Makes f the current frame and writes neutral + phoneme displacement (both
 // tracks, frame clamped to the range) + performance displacement (enabled
 // channels at f itself) into the display slot for every vertex that is
@@ -20,6 +22,16 @@
 // the first evaluation after a slot is written reads that slot once more, the
 // first after the point count changes also allocates. Nothing else allocates.
 void EvaluateFrame(int f);
+
+// EvaluateFrame of count frames from f on at once, frame f + i into
+// outputs[i] (vertexCount points each) instead of the display slot: each must
+// hold what the display slot holds wherever a vertex is not evaluated. The
+// pose bank is read once for all of them, a block at a time, instead of once
+// per frame. Every frame has the bits EvaluateFrame gives it; the display
+// slot is not written, and f + count - 1 is current afterwards. At most
+// EvaluateFramesMost frames go together.
+enum { EvaluateFramesMost = 8 };
+void EvaluateFrames(int f, int count, Vec3f* const outputs[]);
 
 // When set, every evaluation also rebuilds where each slot it reads differs
 // from the neutral and compares that with what it kept; a difference means a

@@ -33,10 +33,15 @@ static void RebuildKeyList(const int32_t* track, PhonemeKeyList& list)
     list.count = n + 1;
 }
 
-void RebuildKeyLists()
+void RebuildKeyListsOnly()
 {
     RebuildKeyList(PhonemeTrack[0], PhonemeKeys[0]);
     RebuildKeyList(PhonemeTrack[1], PhonemeKeys[1]);
+}
+
+void RebuildKeyLists()
+{
+    RebuildKeyListsOnly();
     EvaluateFrame(FrameRange.currentFrame);
 }
 

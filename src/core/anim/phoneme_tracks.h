@@ -41,6 +41,9 @@ extern int32_t ActiveTrack;
 // frame so that the display follows the edit. Draws nothing: the caller
 // redraws the view afterwards.
 void RebuildKeyLists();
+// The key lists alone, for a caller that shows no frame and may have no
+// poses in the bank (the command line's glTF export).
+void RebuildKeyListsOnly();
 
 // "clear phonemes": frames 0..9999 of both tracks -1, frames 0 and 10000 51.
 // Neither rebuilds the key lists nor redraws; the menu command clears its own

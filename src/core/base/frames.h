@@ -28,6 +28,7 @@ extern int32_t SoundLoaded;       // 0 at start
 extern int32_t SoundFrameCount;   // last frame covered by the sound; limits endFrame
 extern int32_t FrameLimit;        // 10000 at start; the scene writer sets it to
                                   // endFrame when it writes with no sound loaded
+extern char soundPath[4096];      // the loaded sound's file, which no write may replace
 
 // The time and the sound flags above, and the input table and mode
 // (core/base/modes.h), back to their start values.

@@ -28,6 +28,7 @@ int32_t SpeedPal = 0;
 int32_t SoundLoaded = 0;
 int32_t SoundFrameCount = 0;
 int32_t FrameLimit = 10000;
+char soundPath[4096];
 
 void ResetSharedState()
 {
@@ -41,4 +42,5 @@ void ResetSharedState()
     SoundLoaded = 0;
     SoundFrameCount = 0;
     FrameLimit = 10000;
+    soundPath[0] = 0;
 }

@@ -6,18 +6,26 @@
 #include "core/formats/demo_files.h"
 #include "core/cli/command_line.h"
 
-int RunDemoCommand(int argc, char** argv)
+static int RunDemoCommand(const Arguments& arguments)
 {
-    if (argc != 2 || !argv[1][0] || argv[1][0] == '-') {
-        fprintf(stderr, "usage: tavrin demo DIR\n"
-                        "  writes DIR/head.lwo, DIR/head.0001.lwo .. DIR/head.0050.lwo, DIR/talk.scene and DIR/talk.wav\n");
-        return 2;
-    }
+    const char* dir = arguments.operand;
+    if (!dir[0]) return UsageError(demoCommand, "%s", "empty folder name");
     char why[ReasonSize];
-    if (!WriteDemoFiles(argv[1], why, sizeof why)) {
+    if (!WriteDemoFiles(dir, DemoIntoUserFolder, why, sizeof why)) {
         fprintf(stderr, "tavrin: %s\n", why);
         return 1;
     }
-    fprintf(stderr, "tavrin: wrote %s/head.lwo, head.0001.lwo .. head.0050.lwo, talk.scene and talk.wav\n", argv[1]);
+    fprintf(stderr, "tavrin: wrote %s/head.lwo, head.0001.lwo .. head.0050.lwo, talk.scene and talk.wav\n", dir);
     return 0;
 }
+
+const CommandSpec demoCommand = {
+    "demo",
+    "demo DIR",
+    "write the demo head, its 50 poses and a scene into DIR",
+    "  writes DIR/head.lwo, DIR/head.0001.lwo .. DIR/head.0050.lwo, DIR/talk.scene and DIR/talk.wav\n",
+    nullptr,
+    0,
+    "DIR",
+    RunDemoCommand,
+};

@@ -21,6 +21,7 @@
 #include "core/anim/phoneme_tracks.h"
 #include "core/base/file_io.h"
 #include "core/base/frames.h"
+#include "core/base/output_rule.h"
 #include "core/base/reasons.h"
 #include "core/formats/gltf_export.h"
 #include "core/formats/model_commands.h"
@@ -31,20 +32,6 @@
 #include "core/cli/command_line.h"
 
 namespace {
-
-const char* const exportUsage =
-    "usage: tavrin export [--model HEAD.lwo] [--poses POSE.lwo] [--scene FILE.scene]\n"
-    "                     [--range START END] [--out NAME.lwo] [--gltf NAME.glb [--step]]\n"
-    "  the frames are the scene's range, or START to END when --range is given\n"
-    "  without --model or --poses, the model and poses the scene names are used\n"
-    "  --out writes NAME.NNNN.lwo for every frame; --gltf writes the whole animation\n"
-    "  as one binary glTF file, its weights blended between frames or, with --step,\n"
-    "  held from frame to frame\n";
-
-int UsageError(const char* format, const char* detail)
-{
-    return SubcommandUsageError("export", exportUsage, format, detail);
-}
 
 bool ParseFrame(const char* text, long low, long high, int32_t& out)
 {
@@ -142,6 +129,27 @@ bool OnFrame(void* context, int32_t, const char*, bool written, const char* why)
     return true;
 }
 
+// LoadPoseSet for a glTF file alone: each pose goes from its file into one
+// of two buffers (a pose may take points from the one before) and from there
+// into the draft, so the pose bank is never filled.
+PoseSetReport StreamPoseSetIntoGltf(const char* poses, GltfDraft* draft)
+{
+    std::string stem(strlen(poses) + 1, '\0');
+    PoseSetStem(poses, stem.data(), stem.size(), StemForReading);
+    stem.resize(strlen(stem.c_str()));
+    const std::unique_ptr<Vec3f[]> buffers[2] = {std::unique_ptr<Vec3f[]>(new Vec3f[(size_t)vertexCount]),
+                                                 std::unique_ptr<Vec3f[]>(new Vec3f[(size_t)vertexCount])};
+    PoseSetReport report = {0, 0, 0};
+    const Vec3f* before = DisplaySlot();
+    for (int p = 1; p <= PoseSetSize; p++) {
+        Vec3f* pose = buffers[p % 2].get();
+        ReadSetPose(stem.c_str(), p, pose, before, &report);
+        AddGltfTarget(draft, p, pose);
+        before = pose;
+    }
+    return report;
+}
+
 std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -154,53 +162,39 @@ std::string OwnNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+const OptionSpec exportOptions[] = {
+    {"--model", 1, "a file name, HEAD.lwo"},
+    {"--poses", 1, "a file name, POSE.lwo"},
+    {"--scene", 1, "a file name, FILE.scene"},
+    {"--range", 2, "two numbers, START and END"},
+    {"--out", 1, "a file name, NAME.lwo"},
+    {"--gltf", 1, "a file name, NAME.glb"},
+    {"--step", 0, ""},
+};
+
 }  // namespace
 
-int RunExportCommand(int argc, char** argv)
+static int RunExportCommand(const Arguments& arguments)
 {
-    const char* model = nullptr;
-    const char* poses = nullptr;
-    const char* scene = nullptr;
-    const char* out = nullptr;
-    const char* gltf = nullptr;
-    bool step = false;
-    const char* rangeText[2] = {nullptr, nullptr};
-    for (int i = 1; i < argc; i++) {
-        const char* a = argv[i];
-        const char** target = !strcmp(a, "--model") ? &model
-                              : !strcmp(a, "--poses") ? &poses
-                              : !strcmp(a, "--scene") ? &scene
-                              : !strcmp(a, "--out")   ? &out
-                              : !strcmp(a, "--gltf")  ? &gltf
-                                                      : nullptr;
-        if (target) {
-            if (i + 1 >= argc) return UsageError("%s needs a file name", a);
-            *target = argv[++i];
-        } else if (!strcmp(a, "--range")) {
-            if (i + 2 >= argc) return UsageError("%s needs START and END", a);
-            rangeText[0] = argv[++i];
-            rangeText[1] = argv[++i];
-        } else if (!strcmp(a, "--step")) {
-            step = true;
-        } else if (!strcmp(a, "--help") || !strcmp(a, "-h")) {
-            fputs(exportUsage, stdout);
-            return 0;
-        } else {
-            return UsageError("unknown argument '%s'", a);
-        }
-    }
-    if (!model && !scene) return UsageError("%s", "give --model, or a --scene that names its model");
-    if (!out && !gltf) return UsageError("%s", "give --out NAME.lwo, --gltf NAME.glb, or both");
+    const char* model = arguments.Value("--model");
+    const char* poses = arguments.Value("--poses");
+    const char* scene = arguments.Value("--scene");
+    const char* out = arguments.Value("--out");
+    const char* gltf = arguments.Value("--gltf");
+    const bool step = arguments.Has("--step");
+    const char* rangeText[2] = {arguments.Value("--range", 0), arguments.Value("--range", 1)};
+    if (!model && !scene) return UsageError(exportCommand, "%s", "give --model, or a --scene that names its model");
+    if (!out && !gltf) return UsageError(exportCommand, "%s", "give --out NAME.lwo, --gltf NAME.glb, or both");
     if ((out && !out[0]) || (gltf && !gltf[0]) || (model && !model[0]) || (scene && !scene[0]))
-        return UsageError("%s", "empty file name");
-    if (step && !gltf) return UsageError("%s", "--step goes with --gltf");
+        return UsageError(exportCommand, "%s", "empty file name");
+    if (step && !gltf) return UsageError(exportCommand, "%s", "--step goes with --gltf");
     // Without a scene there is no range to take: 9,999 frames of the bare
     // model are never what was meant.
-    if (!scene && !rangeText[0]) return UsageError("%s", "give --scene, --range START END, or both");
+    if (!scene && !rangeText[0]) return UsageError(exportCommand, "%s", "give --scene, --range START END, or both");
     int32_t start = 0, end = 0;
     if (rangeText[0]) {
         if (!ParseFrame(rangeText[0], 1, 9999, start) || !ParseFrame(rangeText[1], 1, 9999, end) || start > end)
-            return UsageError("--range needs two frames 1 to 9999, START not above END (got '%s')",
+            return UsageError(exportCommand, "--range needs two frames 1 to 9999, START not above END (got '%s')",
                               (std::string(rangeText[0]) + " " + rangeText[1]).c_str());
     }
     if (out) {
@@ -208,7 +202,7 @@ int RunExportCommand(int argc, char** argv)
         PoseSetStem(out, stem, sizeof stem);
         // "dir/" or "." would write hidden files named ".0001.lwo" or "..0001.lwo".
         if (OwnNameOf(stem).find_first_not_of('.') == std::string::npos)
-            return UsageError("--out needs a file name, not a folder (got '%s')", out);
+            return UsageError(exportCommand, "--out needs a file name, not a folder (got '%s')", out);
     }
 
     StopCleanlyOnSignals();
@@ -235,10 +229,17 @@ int RunExportCommand(int argc, char** argv)
             fprintf(stderr, "tavrin: the poses of %s: %s\n", scene, poses);
         }
     }
-    if (LoadModel(model, nullptr, why, sizeof why) == ModelNotLoaded) {
+    // A glTF file alone is made while the pose files are read: no frame is
+    // evaluated, so the pose bank is neither filled nor read. Otherwise a
+    // pose set fills every pose slot itself.
+    const bool streamPoses = gltf && !out;
+    if (LoadModel(model, nullptr, why, sizeof why, streamPoses || poses) == ModelNotLoaded) {
         fprintf(stderr, "tavrin: %s\n", why);
         return 1;
     }
+    char draftWhy[ReasonSize] = "";
+    std::unique_ptr<GltfDraft, void (*)(GltfDraft*)> draft(
+        streamPoses ? BeginGltfAnimation(gltf, draftWhy, sizeof draftWhy) : nullptr, ReleaseGltfDraft);
     // The frames are written from the model's own bytes, held in memory: no
     // copy on disk to leave behind or to share with a window.
     LwobTemplate lwobTemplate;
@@ -249,7 +250,10 @@ int RunExportCommand(int argc, char** argv)
     if (poses) {
         snprintf(posePath, sizeof posePath, "%.255s", poses);
         PoseSetReport report;
-        LoadPoseSet(poses, &report);
+        if (streamPoses)
+            report = StreamPoseSetIntoGltf(poses, draft.get());
+        else
+            LoadPoseSet(poses, &report);
         if (report.read == 0) {
             fprintf(stderr, "tavrin: can't read any file of the pose set of %s\n", poses);
             return 1;
@@ -257,6 +261,13 @@ int RunExportCommand(int argc, char** argv)
         if (report.missing > 0)
             fprintf(stderr, "tavrin: warning: %d of %d pose files missing; each repeats the pose before it\n",
                     report.missing, (int)PoseSetSize);
+        if (report.unreadable == 1)
+            fprintf(stderr, "tavrin: warning: can't read %s; it repeats the pose before it\n",
+                    report.firstUnreadable.c_str());
+        if (report.unreadable > 1)
+            fprintf(stderr, "tavrin: warning: %d of %d pose files unreadable, the first %s; each repeats the pose "
+                            "before it\n",
+                    report.unreadable, (int)PoseSetSize, report.firstUnreadable.c_str());
         // Poses of another model move the wrong points: every frame would be
         // garbage, so nothing is written.
         if (report.otherPointCount > 0) {
@@ -276,8 +287,9 @@ int RunExportCommand(int argc, char** argv)
     }
 
     // Every output name, checked before anything is written: none may be one
-    // of the inputs under any spelling.
+    // of the inputs, nor two of them one file, under any spelling.
     std::vector<std::string> outputs;
+    std::vector<NamedFile> written;
     char name[4200];
     for (int32_t f = FrameRange.startFrame; out && f <= FrameRange.endFrame; f++) {
         if (!SequenceFrameName(out, f, name, sizeof name)) {
@@ -285,21 +297,15 @@ int RunExportCommand(int argc, char** argv)
             return 1;
         }
         outputs.push_back(name);
+        written.push_back({name, "frame " + std::to_string(f) + " of " + out});
     }
-    std::vector<std::string> inputs = {model};
-    if (poses) {
-        const std::vector<std::string> poseFiles = PoseSetFileNames(poses);
-        inputs.insert(inputs.end(), poseFiles.begin(), poseFiles.end());
-    }
-    if (scene) inputs.push_back(scene);
-    size_t clash = 0, input = 0;
-    if (gltf && FindSameFile({gltf}, inputs, &clash, &input)) {
-        fprintf(stderr, "tavrin: Can't save over %s: it is the input %s\n", gltf, inputs[input].c_str());
-        return 1;
-    }
-    if (FindSameFile(outputs, inputs, &clash, &input)) {
-        fprintf(stderr, "tavrin: Can't save over %s: frame %d of %s would replace the input %s\n",
-                outputs[clash].c_str(), FrameRange.startFrame + (int)clash, out, inputs[input].c_str());
+    if (gltf) written.push_back({gltf, "the glTF file"});
+    std::vector<NamedFile> inputs = {{model, "the input"}};
+    if (poses)
+        for (const std::string& poseFile : PoseSetFileNames(poses)) inputs.push_back({poseFile, "the input"});
+    if (scene) inputs.push_back({scene, "the input"});
+    if (!OutputsMayBeWritten(written, inputs, OutputAsGiven, why, sizeof why)) {
+        fprintf(stderr, "tavrin: %s\n", why);
         return 1;
     }
 
@@ -320,10 +326,17 @@ int RunExportCommand(int argc, char** argv)
             return 1;
         }
     }
-    RebuildKeyLists();
+    if (streamPoses)
+        RebuildKeyListsOnly();
+    else
+        RebuildKeyLists();
     if (gltf) {
         GltfFigures figures;
-        if (!SaveGltfAnimation(gltf, step ? GltfStep : GltfLinear, &figures, why, sizeof why)) {
+        const GltfInterpolation interpolation = step ? GltfStep : GltfLinear;
+        const bool saved = !streamPoses ? SaveGltfAnimation(gltf, interpolation, &figures, why, sizeof why)
+                           : draft      ? FinishGltfAnimation(draft.release(), interpolation, &figures, why, sizeof why)
+                                        : (snprintf(why, sizeof why, "%s", draftWhy), false);
+        if (!saved) {
             fprintf(stderr, "tavrin: %s\n", why);
             return 1;
         }
@@ -355,3 +368,19 @@ int RunExportCommand(int argc, char** argv)
     if (progress.done > 0) Say(progress, "tavrin: wrote %s to %s\n", outputs.front().c_str(), outputs.back().c_str());
     return 0;
 }
+
+const CommandSpec exportCommand = {
+    "export",
+    "export [--model HEAD.lwo] [--poses POSE.lwo] [--scene FILE.scene]\n"
+    "[--range START END] [--out NAME.lwo] [--gltf NAME.glb [--step]]",
+    "write NAME.NNNN.lwo for every frame of the range,\nor the whole animation as one glTF file; the model\nand poses default to those the scene names",
+    "  the frames are the scene's range, or START to END when --range is given\n"
+    "  without --model or --poses, the model and poses the scene names are used\n"
+    "  --out writes NAME.NNNN.lwo for every frame; --gltf writes the whole animation\n"
+    "  as one binary glTF file, its weights blended between frames or, with --step,\n"
+    "  held from frame to frame\n",
+    exportOptions,
+    sizeof exportOptions / sizeof exportOptions[0],
+    nullptr,
+    RunExportCommand,
+};

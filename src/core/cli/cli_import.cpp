@@ -15,24 +15,13 @@
 #include "core/anim/phoneme_tracks.h"
 #include "core/base/file_io.h"
 #include "core/base/frames.h"
+#include "core/base/output_rule.h"
 #include "core/base/reasons.h"
 #include "core/formats/breakdown.h"
 #include "core/scene/scene_file.h"
 #include "core/cli/command_line.h"
 
 namespace {
-
-const char* const importUsage =
-    "usage: tavrin import-breakdown BREAKDOWN --out OUT.scene [--scene IN.scene] [--map FILE] [--track 1|2]\n"
-    "  BREAKDOWN is an aligner's TSV or JSON, or a MohoSwitch1 file; its keys replace those of\n"
-    "  the track (1 unless --track) from its first to its last frame. IN.scene gives the rest\n"
-    "  of the animation and the frame rate (30 frames/s without it). FILE names mouth shapes\n"
-    "  that replace the built-in table, over the user's mouth_shapes.txt.\n";
-
-int UsageError(const char* format, const char* detail)
-{
-    return SubcommandUsageError("import-breakdown", importUsage, format, detail);
-}
 
 // The user's file first, then --map over it: each entry of --map wins.
 bool LoadMouthShapes(const char* mapFile, MouthShapeMap& map, char* why, size_t whySize)
@@ -52,61 +41,34 @@ bool LoadMouthShapes(const char* mapFile, MouthShapeMap& map, char* why, size_t 
 
 }  // namespace
 
-int RunImportBreakdownCommand(int argc, char** argv)
+static int RunImportBreakdownCommand(const Arguments& arguments)
 {
-    const char* breakdown = nullptr;
-    const char* out = nullptr;
-    const char* scene = nullptr;
-    const char* mapFile = nullptr;
-    const char* trackText = nullptr;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; i++) {
-        const char* a = argv[i];
-        const ArgumentKind kind = KindOfArgument(a, &optionsEnded);
-        if (kind == ArgumentEndOfOptions) continue;
-        if (kind == ArgumentOperand) {
-            if (breakdown) return UsageError("one breakdown at a time (also got '%s')", a);
-            breakdown = a;
-            continue;
-        }
-        const char** target = !strcmp(a, "--out")     ? &out
-                              : !strcmp(a, "--scene") ? &scene
-                              : !strcmp(a, "--map")   ? &mapFile
-                              : !strcmp(a, "--track") ? &trackText
-                                                      : nullptr;
-        if (target) {
-            if (i + 1 >= argc) return UsageError("%s needs a value", a);
-            *target = argv[++i];
-        } else if (!strcmp(a, "--help") || !strcmp(a, "-h")) {
-            fputs(importUsage, stdout);
-            return 0;
-        } else {
-            return UsageError("unknown argument '%s'", a);
-        }
-    }
-    if (!breakdown) return UsageError("%s", "name the BREAKDOWN file");
-    if (!out) return UsageError("%s", "--out is required");
+    const char* breakdown = arguments.operand;
+    const char* out = arguments.Value("--out");
+    const char* scene = arguments.Value("--scene");
+    const char* mapFile = arguments.Value("--map");
+    const char* trackText = arguments.Value("--track");
+    if (!out) return UsageError(importBreakdownCommand, "%s", "--out is required");
     if (!breakdown[0] || !out[0] || (scene && !scene[0]) || (mapFile && !mapFile[0]))
-        return UsageError("%s", "empty file name");
+        return UsageError(importBreakdownCommand, "%s", "empty file name");
     int track = 1;
     if (trackText) {
         if (strcmp(trackText, "1") && strcmp(trackText, "2"))
-            return UsageError("--track is 1 or 2 (got '%s')", trackText);
+            return UsageError(importBreakdownCommand, "--track is 1 or 2 (got '%s')", trackText);
         track = trackText[0] - '0';
     }
 
     // Nothing is read into the program before every input has been checked,
     // and the output may be none of them.
-    std::vector<std::string> inputs = {breakdown};
-    if (scene) inputs.push_back(scene);
-    if (mapFile) inputs.push_back(mapFile);
-    size_t clash = 0, input = 0;
-    if (FindSameFile({out}, inputs, &clash, &input)) {
-        fprintf(stderr, "tavrin: Can't save over %s: it is the input %s\n", out, inputs[input].c_str());
+    char why[ReasonSize];
+    std::vector<NamedFile> inputs = {{breakdown, "the input"}};
+    if (scene) inputs.push_back({scene, "the input"});
+    if (mapFile) inputs.push_back({mapFile, "the input"});
+    if (!OutputsMayBeWritten({{out, "the scene"}}, inputs, OutputAsGiven, why, sizeof why)) {
+        fprintf(stderr, "tavrin: %s\n", why);
         return 1;
     }
 
-    char why[ReasonSize];
     std::unique_ptr<MouthShapeMap> map(new MouthShapeMap);
     if (!LoadMouthShapes(mapFile, *map, why, sizeof why)) {
         fprintf(stderr, "tavrin: %s\n", why);
@@ -152,3 +114,24 @@ int RunImportBreakdownCommand(int argc, char** argv)
     printf("%zu keys from %s on track %d, frames %d to %d\n", keys.keys.size(), breakdown, track, first, last);
     return 0;
 }
+
+static const OptionSpec importOptions[] = {
+    {"--out", 1, "a file name, OUT.scene"},
+    {"--scene", 1, "a file name, IN.scene"},
+    {"--map", 1, "a file name"},
+    {"--track", 1, "a track, 1 or 2"},
+};
+
+const CommandSpec importBreakdownCommand = {
+    "import-breakdown",
+    "import-breakdown BREAKDOWN --out OUT.scene [--scene IN.scene] [--map FILE]\n[--track 1|2]",
+    "put a lip-sync breakdown (TSV, JSON, MohoSwitch1) on a track",
+    "  BREAKDOWN is an aligner's TSV or JSON, or a MohoSwitch1 file; its keys replace those of\n"
+    "  the track (1 unless --track) from its first to its last frame. IN.scene gives the rest\n"
+    "  of the animation and the frame rate (30 frames/s without it). FILE names mouth shapes\n"
+    "  that replace the built-in table, over the user's mouth_shapes.txt.\n",
+    importOptions,
+    sizeof importOptions / sizeof importOptions[0],
+    "BREAKDOWN",
+    RunImportBreakdownCommand,
+};

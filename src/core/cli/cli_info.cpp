@@ -1,9 +1,14 @@
 // tavrin info FILE.lwo [--json]: what an LWOB object holds, as the reader
 // sees it: the chunks in order, the counts, the surface names and the bounds.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "core/base/reasons.h"
 #include "core/formats/lwob_reader.h"
@@ -99,15 +104,42 @@ static std::string JsonNumber(float value)
     return text;
 }
 
+// The reader refuses points that are not finite, so plain comparisons do.
 static void PointBounds(const LwobObject* object, Vec3f* lo, Vec3f* hi)
 {
-    *lo = *hi = object->points[0];
-    for (int32_t i = 0; i < object->pointCount; i++) {
-        const Vec3f& p = object->points[i];
-        lo->x = std::fmin(lo->x, p.x); hi->x = std::fmax(hi->x, p.x);
-        lo->y = std::fmin(lo->y, p.y); hi->y = std::fmax(hi->y, p.y);
-        lo->z = std::fmin(lo->z, p.z); hi->z = std::fmax(hi->z, p.z);
+    const int32_t n = object->pointCount;
+    Vec3f l = object->points[0], h = l;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four points at a time, as three vectors whose lanes hold x y z x | y z x y | z x y z.
+    if (n >= 4) {
+        const float* f = &object->points[0].x;
+        __m128 l0 = _mm_loadu_ps(f), l1 = _mm_loadu_ps(f + 4), l2 = _mm_loadu_ps(f + 8);
+        __m128 h0 = l0, h1 = l1, h2 = l2;
+        for (i = 4; i + 4 <= n; i += 4) {
+            const float* p = f + 3 * i;
+            const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
+            l0 = _mm_min_ps(l0, a), l1 = _mm_min_ps(l1, b), l2 = _mm_min_ps(l2, c);
+            h0 = _mm_max_ps(h0, a), h1 = _mm_max_ps(h1, b), h2 = _mm_max_ps(h2, c);
+        }
+        float lanes[2][12];
+        _mm_storeu_ps(lanes[0], l0), _mm_storeu_ps(lanes[0] + 4, l1), _mm_storeu_ps(lanes[0] + 8, l2);
+        _mm_storeu_ps(lanes[1], h0), _mm_storeu_ps(lanes[1] + 4, h1), _mm_storeu_ps(lanes[1] + 8, h2);
+        for (int k = 0; k < 12; k++) {
+            float* low = k % 3 == 0 ? &l.x : k % 3 == 1 ? &l.y : &l.z;
+            float* high = k % 3 == 0 ? &h.x : k % 3 == 1 ? &h.y : &h.z;
+            *low = std::min(*low, lanes[0][k]);
+            *high = std::max(*high, lanes[1][k]);
+        }
     }
+#endif
+    for (; i < n; i++) {
+        const Vec3f p = object->points[i];
+        l.x = std::min(l.x, p.x), l.y = std::min(l.y, p.y), l.z = std::min(l.z, p.z);
+        h.x = std::max(h.x, p.x), h.y = std::max(h.y, p.y), h.z = std::max(h.z, p.z);
+    }
+    *lo = l;
+    *hi = h;
 }
 
 static void PrintJson(const LwobObject* object)
@@ -155,42 +187,30 @@ static void PrintText(const char* fileName, const LwobObject* object)
     }
 }
 
-int RunInfoCommand(int argc, char** argv)
+static int RunInfoCommand(const Arguments& arguments)
 {
-    const char* fileName = nullptr;
-    bool json = false, optionsEnded = false;
-    for (int i = 1; i < argc; i++) {
-        const ArgumentKind kind = KindOfArgument(argv[i], &optionsEnded);
-        if (kind == ArgumentEndOfOptions) {
-            continue;
-        } else if (kind == ArgumentOption && !strcmp(argv[i], "--json")) {
-            json = true;
-        } else if (kind == ArgumentOption) {
-            fprintf(stderr, "tavrin info: unknown option '%s'\nusage: tavrin info FILE.lwo [--json]\n", argv[i]);
-            return 2;
-        } else if (fileName) {
-            fprintf(stderr, "tavrin info: one file at a time\nusage: tavrin info FILE.lwo [--json]\n");
-            return 2;
-        } else {
-            fileName = argv[i];
-        }
-    }
-    if (!fileName) {
-        fprintf(stderr, "usage: tavrin info FILE.lwo [--json]\n");
-        return 2;
-    }
+    const char* fileName = arguments.operand;
     char why[ReasonSize];
-    LwobObject* object = objectLoader.Load(fileName, why, sizeof why);
+    LwobObject* object = LwobLoadPoints(fileName, why, sizeof why);
     if (!object) {
         fprintf(stderr, "tavrin: can't read %s: %s\n", fileName, why);
         return 1;
     }
-    if (json) PrintJson(object);
+    if (arguments.Has("--json")) PrintJson(object);
     else PrintText(fileName, object);
     objectLoader.Release(object);
-    if (fflush(stdout) != 0) {
-        fprintf(stderr, "tavrin info: can't write the output\n");
-        return 1;
-    }
     return 0;
 }
+
+static const OptionSpec infoOptions[] = {{"--json", 0, ""}};
+
+const CommandSpec infoCommand = {
+    "info",
+    "info FILE.lwo [--json]",
+    "describe an LWOB object: chunks, counts, surfaces, bounds",
+    "",
+    infoOptions,
+    1,
+    "FILE.lwo",
+    RunInfoCommand,
+};

@@ -1,7 +1,7 @@
 // Breakdown files into phoneme keys. Each format is read line by line (the
-// JSON through nlohmann-json, with the line of every cue noted while it is
-// parsed), every fault stops the read with one reason, and the track is only
-// written once the whole file has been read.
+// JSON through nlohmann-json's event parser, with the line of every cue noted
+// while it is parsed), every fault stops the read with one reason, and the
+// track is only written once the whole file has been read.
 //
 // [SECTION] The mouth-shape table and the user's overrides
 // [SECTION] Lines, tokens and numbers
@@ -17,6 +17,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -447,79 +448,183 @@ int32_t LineOf(std::string_view text, size_t offset)
     return 1 + (int32_t)std::count(text.begin(), text.begin() + (std::ptrdiff_t)offset, '\n');
 }
 
-bool ReadJson(Reading& r, std::string_view whole, size_t skipped)
-{
-    using nlohmann::json;
-    const std::string_view text = whole.substr(skipped);
-    const char* furthest = text.data();
-    // Lines of the cues' opening braces, counted as the parser meets them.
-    std::vector<int32_t> cueLines;
-    std::string rootKey;
+// One element of the "mouthCues" array as the parser met it. A later
+// field of the same name replaces an earlier one, as in any JSON object.
+struct CueFields {
+    int32_t line;
+    bool isObject;
+    bool startIsNumber, endIsNumber, valueIsString;
+    double start, end;
+    std::string value;
+};
+
+// Takes the parser's events and keeps only the cues' own fields, so the
+// reading is one pass over the text and a metadata tree or a nesting bomb
+// costs no memory.
+class CueCollector : public nlohmann::json::json_sax_t {
+public:
+    using json = nlohmann::json;
+
+    std::vector<CueFields> cues;
+    bool cuesFound = false;   // the root's (last) "mouthCues" is an array
+    // The parser's complaint: its message, the byte it stopped at, and
+    // whether it is a syntax error (else a number out of range and such).
+    std::string error;
+    size_t errorByte = 0;
+    bool syntaxError = false;
+
+    CueCollector(std::string_view text, int32_t firstLine) : text(text), furthest(text.data()), lineAt(firstLine) {}
+    const char** Furthest() { return &furthest; }
+
+    bool null() override { return Scalar(Other); }
+    bool boolean(bool) override { return Scalar(Other); }
+    bool number_integer(number_integer_t v) override { return Scalar(Number, (double)v); }
+    bool number_unsigned(number_unsigned_t v) override { return Scalar(Number, (double)v); }
+    bool number_float(number_float_t v, const string_t&) override { return Scalar(Number, v); }
+    bool string(string_t& v) override { return Scalar(String, 0, &v); }
+    bool binary(binary_t&) override { return Scalar(Other); }
+    bool start_object(std::size_t) override { return Open(true); }
+    bool start_array(std::size_t) override { return Open(false); }
+    bool end_object() override { return Close(); }
+    bool end_array() override { return Close(); }
+    bool key(string_t& name) override
+    {
+        if (depth == 1) rootKeyIsCues = name == "mouthCues";
+        if (depth == 3 && inCues) field = name == "start" ? Start : name == "end" ? End : name == "value" ? Value : None;
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override
+    {
+        error = e.what();
+        errorByte = position;
+        syntaxError = e.id >= 100 && e.id < 200;
+        return false;
+    }
+
+private:
+    enum Kind { Number, String, Other };
+    enum Field { None, Start, End, Value };
+
+    std::string_view text;
+    const char* furthest;
     size_t lineCountedTo = 0;
-    int32_t lineAt = 1 + (int32_t)std::count(whole.begin(), whole.begin() + (std::ptrdiff_t)skipped, '\n');
-    const auto noteEvent = [&](int depth, json::parse_event_t event, json& parsed) {
-        if (event == json::parse_event_t::key && depth == 1) {
-            rootKey = parsed.get<std::string>();
-            if (rootKey == "mouthCues") cueLines.clear();
-        }
-        if (event == json::parse_event_t::object_start && depth == 2 && rootKey == "mouthCues") {
-            const size_t offset = (size_t)(furthest - text.data());
+    int32_t lineAt;
+    int depth = 0;             // containers open around the current event
+    bool rootKeyIsCues = false;
+    bool inCues = false;       // the container open at depth 2 is the cues array
+    Field field = None;
+
+    // The line of the value the parser has just met. A number is only known
+    // to end at the character after it, which may be the line's end.
+    int32_t LineHere()
+    {
+        size_t offset = (size_t)(furthest - text.data());
+        if (offset > 0 && offset < text.size() && text[offset] == '\n') offset--;
+        if (offset > lineCountedTo) {
             lineAt += (int32_t)std::count(text.begin() + (std::ptrdiff_t)lineCountedTo,
                                           text.begin() + (std::ptrdiff_t)offset, '\n');
             lineCountedTo = offset;
-            cueLines.push_back(lineAt);
         }
-        // Nothing deeper than a cue's own fields is kept: a metadata tree or
-        // a nesting bomb costs no memory.
-        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) && depth >= 3)
-            return false;
+        return lineAt;
+    }
+
+    // Every value, before it is opened or taken: what it means where it is.
+    void Met(bool isObject, bool isArray)
+    {
+        if (depth == 1 && rootKeyIsCues) {
+            // Of two "mouthCues", the later is the one that counts.
+            cues.clear();
+            cuesFound = isArray;
+        } else if (depth == 2 && inCues) {
+            cues.push_back(CueFields{LineHere(), isObject, false, false, false, 0, 0, {}});
+        }
+    }
+    bool Scalar(Kind kind, double number = 0, string_t* s = nullptr)
+    {
+        Met(false, false);
+        if (depth == 3 && inCues && !cues.empty() && cues.back().isObject) {
+            CueFields& cue = cues.back();
+            if (field == Start) cue.startIsNumber = kind == Number, cue.start = number;
+            if (field == End) cue.endIsNumber = kind == Number, cue.end = number;
+            if (field == Value) {
+                cue.valueIsString = kind == String;
+                if (s) cue.value = std::move(*s);
+            }
+        }
+        field = None;
         return true;
-    };
-    json document;
-    try {
-        document = json::parse(TrackedChars{text.data(), &furthest}, TrackedChars{text.data() + text.size(), &furthest},
-                               noteEvent);
-    } catch (const json::parse_error& e) {
+    }
+    bool Open(bool isObject)
+    {
+        Met(isObject, !isObject);
+        if (depth == 3 && inCues && !cues.empty() && cues.back().isObject) {
+            CueFields& cue = cues.back();
+            if (field == Start) cue.startIsNumber = false;
+            if (field == End) cue.endIsNumber = false;
+            if (field == Value) cue.valueIsString = false;
+        }
+        field = None;
+        if (depth == 1) inCues = rootKeyIsCues && !isObject;
+        depth++;
+        return true;
+    }
+    bool Close()
+    {
+        depth--;
+        if (depth == 1) inCues = false;
+        return true;
+    }
+};
+
+bool ReadJson(Reading& r, std::string_view whole, size_t skipped)
+{
+    const std::string_view text = whole.substr(skipped);
+    const int32_t firstLine = 1 + (int32_t)std::count(whole.begin(), whole.begin() + (std::ptrdiff_t)skipped, '\n');
+    CueCollector collector(text, firstLine);
+    nlohmann::json::sax_parse(TrackedChars{text.data(), collector.Furthest()},
+                              TrackedChars{text.data() + text.size(), collector.Furthest()}, &collector);
+    if (!collector.error.empty()) {
+        if (!collector.syntaxError) return r.Fail(0, "not valid JSON: %s", collector.error.c_str());
         // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ..." : the part after the place.
-        std::string detail = e.what();
+        std::string detail = collector.error;
         const size_t column = detail.find("column");
         const size_t colon = column == std::string::npos ? std::string::npos : detail.find(": ", column);
         if (colon != std::string::npos) detail = detail.substr(colon + 2);
-        const size_t offset = e.byte > 0 ? (size_t)e.byte - 1 : 0;
+        const size_t offset = collector.errorByte > 0 ? collector.errorByte - 1 : 0;
         return r.Fail(LineOf(whole, skipped + offset), "not valid JSON: %s", detail.c_str());
-    } catch (const json::exception& e) {
-        return r.Fail(0, "not valid JSON: %s", e.what());
     }
-    if (!document.is_object() || !document.contains("mouthCues") || !document["mouthCues"].is_array())
-        return r.Fail(0, "no \"mouthCues\" array in it");
-    const json& cues = document["mouthCues"];
+    if (!collector.cuesFound) return r.Fail(0, "no \"mouthCues\" array in it");
+    const std::vector<CueFields>& cues = collector.cues;
     double previousStart = 0;
     for (size_t i = 0; i < cues.size(); i++) {
-        const int32_t line = i < cueLines.size() ? cueLines[i] : 0;
-        const json& cue = cues[i];
+        const CueFields& cue = cues[i];
+        const int32_t line = cue.line;
         const int n = (int)i + 1;
-        if (!cue.is_object()) return r.Fail(line, "cue %d is not an object", n);
-        for (const char* field : {"start", "end"})
-            if (!cue.contains(field) || !cue[field].is_number())
-                return r.Fail(line, "cue %d needs a number \"%s\"", n, field);
-        if (!cue.contains("value") || !cue["value"].is_string())
-            return r.Fail(line, "cue %d needs a mouth shape \"value\"", n);
-        const double start = cue["start"].get<double>(), end = cue["end"].get<double>();
-        char startText[64], endText[64];
-        snprintf(startText, sizeof startText, "%g", start);
-        snprintf(endText, sizeof endText, "%g", end);
-        if (i > 0 && start < previousStart)
-            return r.Fail(line, "cue %d starts at %s, before the cue above it (%g)", n, startText, previousStart);
-        if (end < start) return r.Fail(line, "cue %d ends at %s, before it starts (%s)", n, endText, startText);
-        int32_t startFrame = 0, endFrame = 0, pose = 0;
-        if (!r.Frame(line, startText, start, startFrame) || !r.Frame(line, endText, end, endFrame) ||
-            !r.Shape(line, cue["value"].get_ref<const std::string&>(), false, pose))
+        if (!cue.isObject) return r.Fail(line, "cue %d is not an object", n);
+        if (!cue.startIsNumber) return r.Fail(line, "cue %d needs a number \"start\"", n);
+        if (!cue.endIsNumber) return r.Fail(line, "cue %d needs a number \"end\"", n);
+        if (!cue.valueIsString) return r.Fail(line, "cue %d needs a mouth shape \"value\"", n);
+        const double start = cue.start, end = cue.end;
+        int32_t startFrame = start < 0 ? -1 : FrameOfSeconds(start, r.frameRate);
+        int32_t endFrame = end < 0 ? -1 : FrameOfSeconds(end, r.frameRate);
+        if ((i > 0 && start < previousStart) || end < start || startFrame < 0 || endFrame < 0) {
+            // Only a fault needs the times as text.
+            char startText[64], endText[64];
+            snprintf(startText, sizeof startText, "%g", start);
+            snprintf(endText, sizeof endText, "%g", end);
+            if (i > 0 && start < previousStart)
+                return r.Fail(line, "cue %d starts at %s, before the cue above it (%g)", n, startText, previousStart);
+            if (end < start) return r.Fail(line, "cue %d ends at %s, before it starts (%s)", n, endText, startText);
+            if (!r.Frame(line, startText, start, startFrame)) return false;
+            r.Frame(line, endText, end, endFrame);
             return false;
+        }
+        int32_t pose = 0;
+        if (!r.Shape(line, cue.value, false, pose)) return false;
         r.Add(startFrame, pose);
         // Silence after a cue: the mouth closes where the cue ends.
         const bool last = i + 1 == cues.size();
-        if (last || (cues[i + 1].is_object() && cues[i + 1].contains("start") && cues[i + 1]["start"].is_number() &&
-                     end < cues[i + 1]["start"].get<double>()))
+        if (last || (cues[i + 1].isObject && cues[i + 1].startIsNumber && end < cues[i + 1].start))
             r.Add(endFrame, RestPoseIndex);
         previousStart = start;
     }
@@ -530,12 +635,9 @@ bool ReadJson(Reading& r, std::string_view whole, size_t skipped)
 
 // [SECTION] Reading and applying
 
-bool ParseBreakdownText(const char* text, size_t size, const char* shownName, float frameRate,
-                        const MouthShapeMap* map, Breakdown& out, char* why, size_t whySize)
+static bool ParseText(Reading& r, std::string_view whole)
 {
-    out.keys.clear();
-    Reading r{shownName, frameRate, map, &out, why, whySize};
-    const std::string_view whole(text, size);
+    Breakdown& out = *r.out;
     if (whole.find('\0') != std::string_view::npos)
         return r.Fail(0, "not a breakdown: it holds binary data, not text");
     // The first line that holds anything decides the format.
@@ -567,6 +669,21 @@ bool ParseBreakdownText(const char* text, size_t size, const char* shownName, fl
     }
     if (out.keys.empty()) return r.Fail(0, "no mouth shapes in it");
     return true;
+}
+
+bool ParseBreakdownText(const char* text, size_t size, const char* shownName, float frameRate,
+                        const MouthShapeMap* map, Breakdown& out, char* why, size_t whySize)
+{
+    out.keys.clear();
+    Reading r{shownName, frameRate, map, &out, why, whySize};
+    // The keys, the cues and the JSON library all allocate as they go.
+    try {
+        return ParseText(r, std::string_view(text, size));
+    } catch (const std::bad_alloc&) {
+        return r.Fail(0, "not enough memory to read it");
+    } catch (const std::exception& e) {
+        return r.Fail(0, "%s", e.what());
+    }
 }
 
 bool ReadBreakdown(const char* fileName, const char* shownName, float frameRate, const MouthShapeMap* map,

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define TAVRIN_X86 1
 #endif
@@ -13,7 +14,13 @@ bool HaveByteShuffle()
 #if defined(__SSSE3__)
     return true;
 #elif defined(TAVRIN_X86)
-    static const bool have = __builtin_cpu_supports("ssse3");
+    // Asked of cpuid itself: the compiler's processor tables would be filled
+    // at the start of every process, a dozen cpuid instructions (in a virtual
+    // machine each one a trip to the host), whether or not a file is read.
+    static const bool have = [] {
+        unsigned a, b, c, d;
+        return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_SSSE3) != 0;
+    }();
     return have;
 #else
     return false;

@@ -1,5 +1,8 @@
 #include "core/formats/demo_files.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include "core/anim/pose_table.h"
 #include "core/base/file_io.h"
 #include "core/base/reasons.h"
+#include "core/formats/byte_order.h"
 #include "core/formats/lwob_reader.h"
 #include "core/formats/lwob_writer.h"
 #include "core/formats/template_writer.h"
@@ -101,54 +105,123 @@ bool DemoFilesUsable(const char* dir)
            readSize == wavSize && !memcmp(read.get(), wav, wavSize);
 }
 
-bool WriteDemoFiles(const char* dir, char* why, size_t whySize)
+namespace {
+
+struct DemoFile {
+    std::string name;   // the file's own name in the folder
+    std::vector<uint8_t> bytes;
+};
+
+// Every file of the demo, as it is written.
+std::vector<DemoFile> DemoFileContents()
 {
-    char reason[ReasonSize];
-    if (!dir || !dir[0] || !MakeFolderPath(dir, 0777, reason, sizeof reason)) {
-        SayWhy(why, whySize, "Can't write the demo into %s: %s", dir ? dir : "", dir && dir[0] ? reason : "no folder");
-        return false;
-    }
+    std::vector<DemoFile> files;
     PolygonMesh mesh;
     BuildDemoHead(mesh);
-    const std::string folder(dir);
-    const std::string head = folder + "/head.lwo";
-    const std::vector<uint8_t> bytes = FormatLwobObject(mesh);
-    if (const int error = WriteFileReplacing(head.c_str(), bytes.data(), bytes.size())) {
-        SayWhy(why, whySize, "Can't write %s: %s", head.c_str(), strerror(error));
-        return false;
-    }
+    files.push_back({"head.lwo", FormatLwobObject(mesh)});
     LwobTemplate lwobTemplate;
-    if (!LwobTemplateFromBytes(bytes.data(), bytes.size(), lwobTemplate, reason, sizeof reason)) {
-        SayWhy(why, whySize, "Can't write %s: %s", head.c_str(), reason);
-        return false;
-    }
+    char reason[ReasonSize];
+    // The head was made here: it always parses as a model with points.
+    LwobTemplateFromBytes(files[0].bytes.data(), files[0].bytes.size(), lwobTemplate, reason, sizeof reason);
     std::vector<Vec3f> points;
     for (int p = 1; p <= 50; p++) {
         char name[40];
-        snprintf(name, sizeof name, "/head.%04d.lwo", p);
+        snprintf(name, sizeof name, "head.%04d.lwo", p);
         BuildDemoPose(mesh, p, points);
-        if (WriteLwobWithPoints(lwobTemplate, (folder + name).c_str(), (int32_t)points.size(), points.data(), why,
-                                whySize) == 0)
-            return false;
+        std::vector<uint8_t> bytes = lwobTemplate.bytes;
+        if ((uint64_t)lwobTemplate.pointsSize == 12 * (uint64_t)points.size())
+            SwapWordBytes(points.data(), bytes.data() + lwobTemplate.pointsPosition, 3 * points.size());
+        files.push_back({name, std::move(bytes)});
     }
     std::unique_ptr<Scene> scene(new Scene);
     BuildDemoScene(*scene);
-    // The scene names its files, so it opens the whole demo.
-    snprintf(scene->modelFile, sizeof scene->modelFile, "%s", head.c_str());
-    snprintf(scene->poseFile, sizeof scene->poseFile, "%s/head.0001.lwo", dir);
-    snprintf(scene->soundFile, sizeof scene->soundFile, "%s/talk.wav", dir);
-    const std::string text = FormatScene(*scene, dir);
-    const std::string sceneName = folder + "/talk.scene";
-    if (const int error = WriteFileReplacing(sceneName.c_str(), text.data(), text.size())) {
-        SayWhy(why, whySize, "Can't write %s: %s", sceneName.c_str(), strerror(error));
-        return false;
-    }
+    // The scene names its files from its own folder, so it opens the whole
+    // demo wherever the folder is.
+    snprintf(scene->modelFile, sizeof scene->modelFile, "head.lwo");
+    snprintf(scene->poseFile, sizeof scene->poseFile, "head.0001.lwo");
+    snprintf(scene->soundFile, sizeof scene->soundFile, "talk.wav");
+    const std::string text = FormatScene(*scene, nullptr);
+    files.push_back({"talk.scene", std::vector<uint8_t>(text.begin(), text.end())});
     size_t wavSize = 0;
     const uint8_t* wav = DemoTalkWav(&wavSize);
-    const std::string wavName = folder + "/talk.wav";
-    if (const int error = WriteFileReplacing(wavName.c_str(), wav, wavSize)) {
-        SayWhy(why, whySize, "Can't write %s: %s", wavName.c_str(), strerror(error));
+    files.push_back({"talk.wav", std::vector<uint8_t>(wav, wav + wavSize)});
+    return files;
+}
+
+enum FileState { FileMissing, FileSame, FileOther };
+
+// Whether path holds exactly bytes; a link, a folder or any other kind of
+// file is another file, whatever it leads to.
+FileState StateOf(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? FileMissing : FileOther;
+    if (!S_ISREG(st.st_mode) || (uint64_t)st.st_size != bytes.size()) return FileOther;
+    std::unique_ptr<uint8_t[]> held;
+    size_t size = 0;
+    char why[ReasonSize];
+    if (!ReadWholeFile(path.c_str(), held, size, why, sizeof why, bytes.size()) || size != bytes.size())
+        return FileOther;
+    return memcmp(held.get(), bytes.data(), size) ? FileOther : FileSame;
+}
+
+// The folders of path that are not there yet, the outermost first.
+std::vector<std::string> MissingFolders(const std::string& path)
+{
+    std::vector<std::string> missing;
+    for (size_t end = 1; end <= path.size(); end++) {
+        if (end < path.size() && path[end] != '/') continue;
+        const std::string folder = path.substr(0, end);
+        struct stat st;
+        if (folder.back() != '/' && lstat(folder.c_str(), &st) != 0 && errno == ENOENT) missing.push_back(folder);
+    }
+    return missing;
+}
+
+}  // namespace
+
+bool WriteDemoFiles(const char* dir, DemoFolderUse use, char* why, size_t whySize)
+{
+    char reason[ReasonSize];
+    if (!dir || !dir[0]) {
+        SayWhy(why, whySize, "Can't write the demo: no folder named");
         return false;
+    }
+    const std::string folder(dir);
+    std::vector<DemoFile> files = DemoFileContents();
+    std::vector<FileState> states;
+    std::vector<std::string> others;
+    for (const DemoFile& file : files) {
+        states.push_back(StateOf(folder + "/" + file.name, file.bytes));
+        if (states.back() == FileOther) others.push_back(file.name);
+    }
+    // A user's own head.lwo or talk.scene is never replaced: the demo goes
+    // elsewhere. Files of an earlier demo are the demo's and stay as they are.
+    if (use == DemoIntoUserFolder && !others.empty()) {
+        std::string names = others[0];
+        if (others.size() == 2) names += " and " + others[1];
+        if (others.size() > 2) names += " and " + std::to_string(others.size() - 1) + " more files";
+        SayWhy(why, whySize, "Can't write the demo into %s: it holds %s of its own, which the demo would replace",
+               dir, names.c_str());
+        return false;
+    }
+    const std::vector<std::string> madeFolders = MissingFolders(folder);
+    if (!MakeFolderPath(dir, 0777, reason, sizeof reason)) {
+        SayWhy(why, whySize, "Can't write the demo into %s: %s", dir, reason);
+        return false;
+    }
+    // A run that fails takes back what it wrote: no half demo is left.
+    std::vector<std::string> written;
+    for (size_t i = 0; i < files.size(); i++) {
+        if (states[i] == FileSame) continue;
+        const std::string path = folder + "/" + files[i].name;
+        if (const int error = WriteFileReplacing(path.c_str(), files[i].bytes.data(), files[i].bytes.size())) {
+            SayWhy(why, whySize, "Can't write %s: %s", path.c_str(), strerror(error));
+            for (const std::string& name : written) unlink(name.c_str());
+            for (auto made = madeFolders.rbegin(); made != madeFolders.rend(); made++) rmdir(made->c_str());
+            return false;
+        }
+        if (states[i] == FileMissing) written.push_back(path);
     }
     return true;
 }

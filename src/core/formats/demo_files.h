@@ -29,8 +29,16 @@ const uint8_t* DemoTalkWav(size_t* size);
 // missing file makes it false.
 bool DemoFilesUsable(const char* dir);
 
+// Where the demo is written: a folder the user named, where a file of the
+// demo's names that holds anything else is the user's own and is never
+// replaced (the whole run is refused before anything is written); or the
+// program's cache, where a damaged file is written again.
+enum DemoFolderUse { DemoIntoUserFolder, DemoIntoCache };
+
 // Writes DIR/head.lwo, DIR/head.0001.lwo .. DIR/head.0050.lwo, DIR/talk.scene
-// and DIR/talk.wav, making DIR if needed. Each file is written whole or not at
-// all. Returns false with the whole message in why ("Can't write ...").
+// and DIR/talk.wav, making DIR if needed. A file that already holds exactly
+// what the demo writes (an earlier demo) is left as it is; every other file is
+// written whole or not at all. A run that fails removes the files and folders
+// it made. Returns false with the whole message in why ("Can't write ...").
 // Changes nothing in the running program.
-bool WriteDemoFiles(const char* dir, char* why, size_t whySize);
+bool WriteDemoFiles(const char* dir, DemoFolderUse use, char* why, size_t whySize);

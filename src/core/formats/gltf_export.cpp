@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <new>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 
 #include "core/anim/evaluate.h"
 #include "core/anim/pose_table.h"
+#include "core/base/cp1252.h"
 #include "core/base/file_io.h"
 #include "core/base/frames.h"
 #include "core/base/reasons.h"
@@ -25,10 +29,73 @@
 #include "core/formats/gltf_library.h"
 #include "core/mesh/mesh_store.h"
 
+// [SECTION] Names
 // [SECTION] The binary buffer
 // [SECTION] Geometry: points, triangles, targets
 // [SECTION] Writing
-// [SECTION] SaveGltfAnimation
+// [SECTION] SaveGltfAnimation and GltfAnimationBytes
+
+// [SECTION] Names
+
+// The length of the UTF-8 character at name[i], or 0 when the bytes there
+// are none (overlong forms and surrogates included); cut is set when they
+// begin one that the end of name cuts short.
+static size_t Utf8Length(std::string_view name, size_t i, bool* cut)
+{
+    const uint8_t c = (uint8_t)name[i];
+    if (c < 0x80) return 1;
+    size_t length;
+    uint8_t low = 0x80, high = 0xBF;   // of the second byte
+    if (c >= 0xC2 && c <= 0xDF)
+        length = 2;
+    else if (c >= 0xE0 && c <= 0xEF)
+        length = 3, low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+    else if (c >= 0xF0 && c <= 0xF4)
+        length = 4, low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+    else
+        return 0;
+    for (size_t k = 1; k < length; k++) {
+        if (i + k >= name.size()) {
+            *cut = true;
+            return 0;
+        }
+        const uint8_t next = (uint8_t)name[i + k];
+        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return 0;
+    }
+    return length;
+}
+
+static void AppendUtf8(std::string& out, unsigned u)
+{
+    if (u < 0x80) {
+        out += (char)u;
+    } else if (u < 0x800) {
+        out += (char)(0xC0 | u >> 6);
+        out += (char)(0x80 | (u & 0x3F));
+    } else {
+        out += (char)(0xE0 | u >> 12);
+        out += (char)(0x80 | (u >> 6 & 0x3F));
+        out += (char)(0x80 | (u & 0x3F));
+    }
+}
+
+std::string Utf8OfModelName(std::string_view name, bool cutShort)
+{
+    size_t valid = 0;
+    bool cut = false;
+    while (valid < name.size()) {
+        const size_t length = Utf8Length(name, valid, &cut);
+        if (length == 0) break;
+        valid += length;
+    }
+    if (valid == name.size() || (cut && cutShort)) return std::string(name.substr(0, valid));
+    std::string out;
+    for (const char c : name) {
+        const unsigned u = UnicodeOfCp1252((uint8_t)c);
+        AppendUtf8(out, u ? u : 0xFFFD);
+    }
+    return out;
+}
 
 namespace {
 
@@ -111,7 +178,17 @@ std::vector<uint8_t> AnimatedPoints()
 // triangle that repeats a point has no area and is left out.
 std::vector<std::vector<uint32_t>> Triangulate()
 {
-    std::vector<std::vector<uint32_t>> bySurface;
+    // Room first, from the polygons' sizes: the lists are then filled without moving.
+    std::vector<size_t> room;
+    for (int32_t f = 0; f < faceCount; f++) {
+        const int32_t n = faceEnd[(size_t)f] - faceStart[(size_t)f];
+        if (n < 3) continue;
+        const uint32_t surface = (uint32_t)std::max(faceSurface[(size_t)f], 0);
+        if (surface >= room.size()) room.resize(surface + 1);
+        room[surface] += 3 * (size_t)(n - 2);
+    }
+    std::vector<std::vector<uint32_t>> bySurface(room.size());
+    for (size_t s = 0; s < room.size(); s++) bySurface[s].reserve(room[s]);
     for (int32_t f = 0; f < faceCount; f++) {
         const int32_t s = faceStart[(size_t)f], e = faceEnd[(size_t)f];
         if (e - s < 3) continue;
@@ -147,16 +224,23 @@ int32_t PoseTarget(const Vec3f* p, const Vec3f* n, const uint8_t* animated, int3
     const __m128 zero = _mm_setzero_ps(), inf = _mm_set1_ps(INFINITY);
     __m128 lo0 = inf, lo1 = inf, lo2 = inf;
     __m128 hi0 = _mm_sub_ps(zero, inf), hi1 = hi0, hi2 = hi0, bad = zero;
+    const __m128 all0 = _mm_setr_ps(1, 1, -1, 1), all1 = _mm_setr_ps(1, -1, 1, 1), all2 = _mm_setr_ps(-1, 1, 1, -1);
     for (; v + 4 <= count; v += 4, a += 12, b += 12, o += 12) {
         // A kilobyte ahead: the poses come from memory, the neutral stays
         // in the cache.
         _mm_prefetch((const char*)(a + 256), _MM_HINT_T0);
-        // Per coordinate: 1 to keep, -1 to mirror z, 0 for a point that never moves.
-        const float k0 = animated[v], k1 = animated[v + 1], k2 = animated[v + 2], k3 = animated[v + 3];
-        const __m128 d0 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a), _mm_loadu_ps(b)), _mm_setr_ps(k0, k0, -k0, k1));
-        const __m128 d1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a + 4), _mm_loadu_ps(b + 4)), _mm_setr_ps(k1, -k1, k2, k2));
-        const __m128 d2 =
-            _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a + 8), _mm_loadu_ps(b + 8)), _mm_setr_ps(-k2, k3, k3, -k3));
+        // Per coordinate: 1 to keep, -1 to mirror z, 0 for a point that never
+        // moves; four points that all move, as nearly all do, take them ready made.
+        uint32_t four;
+        memcpy(&four, animated + v, 4);
+        __m128 m0 = all0, m1 = all1, m2 = all2;
+        if (four != 0x01010101u) {
+            const float k0 = animated[v], k1 = animated[v + 1], k2 = animated[v + 2], k3 = animated[v + 3];
+            m0 = _mm_setr_ps(k0, k0, -k0, k1), m1 = _mm_setr_ps(k1, -k1, k2, k2), m2 = _mm_setr_ps(-k2, k3, k3, -k3);
+        }
+        const __m128 d0 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a), _mm_loadu_ps(b)), m0);
+        const __m128 d1 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a + 4), _mm_loadu_ps(b + 4)), m1);
+        const __m128 d2 = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(a + 8), _mm_loadu_ps(b + 8)), m2);
         _mm_storeu_ps(o, d0);
         _mm_storeu_ps(o + 4, d1);
         _mm_storeu_ps(o + 8, d2);
@@ -194,6 +278,43 @@ int32_t PoseTarget(const Vec3f* p, const Vec3f* n, const uint8_t* animated, int3
     box[1] = Vec3f{hiX, hiY, hiZ};
     *finite = allFinite;
     return moving;
+}
+
+// Points per block of a target: 24 KB, which stays in the cache.
+enum { GltfBlockPoints = 2048 };
+
+// Puts the points of target[0, count) that move (some coordinate is not 0)
+// at points[gathered] on and their numbers, from first on, at numbers[gathered]
+// on. Returns the new gathered. Points are written whether or not they move
+// and kept only if they do, so there is no branch to mispredict; four that
+// all stay, as most of a head does, are passed over at once.
+int32_t GatherMoving(const Vec3f* target, int32_t count, int32_t first, Vec3f* points, uint32_t* numbers,
+                     int32_t gathered)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    for (; i + 4 <= count; i += 4) {
+        const float* f = &target[i].x;
+        // Bits x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3: point k owns bits 3k..3k+2.
+        const int bits = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(f), zero)) |
+                         _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(f + 4), zero)) << 4 |
+                         _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(f + 8), zero)) << 8;
+        if (bits == 0) continue;
+        for (int k = 0; k < 4; k++) {
+            points[gathered] = target[i + k];
+            numbers[gathered] = (uint32_t)(first + i + k);
+            gathered += (bits >> (3 * k) & 7) != 0;
+        }
+    }
+#endif
+    for (; i < count; i++) {
+        const Vec3f d = target[i];
+        points[gathered] = d;
+        numbers[gathered] = (uint32_t)(first + i);
+        gathered += (d.x != 0.0f) | (d.y != 0.0f) | (d.z != 0.0f);
+    }
+    return gathered;
 }
 
 // [SECTION] Writing
@@ -265,71 +386,168 @@ private:
 };
 
 struct Output {
-    const tinygltf::Model* model;
+    tinygltf::Model* model;
     uint64_t bytes;
+    char failure[256];   // what the glTF library threw, if it did
 };
 
+// The file as the library writes it, with the binary buffer written from
+// where it lies: the library would first copy the whole buffer (tens of
+// megabytes for a big head, every page of it new). The library makes the
+// JSON with the buffer set aside, so the buffer's length reads 0 there; the
+// real length goes in its place, and the two chunks are framed as the
+// library frames them.
+bool WriteGlbTo(Output& out, std::ostream& os)
+{
+    std::vector<unsigned char>& data = out.model->buffers[0].data;
+    std::vector<unsigned char> aside;
+    aside.swap(data);
+    std::ostringstream glb;
+    tinygltf::TinyGLTF gltf;
+    const bool ok = gltf.WriteGltfSceneToStream(out.model, glb, false, true);
+    aside.swap(data);
+    // 12 bytes of header, then the JSON chunk: its length, "JSON", the text
+    // padded with spaces.
+    const std::string empty = glb.str();
+    // The container's numbers are little-endian.
+    auto little = [](const std::string& bytes, size_t at) {
+        uint32_t v = 0;
+        for (int k = 3; k >= 0; k--) v = v << 8 | (uint8_t)bytes[at + (size_t)k];
+        return v;
+    };
+    if (!ok || empty.size() < 20 || empty.size() < 20 + (size_t)little(empty, 12)) return false;
+    const uint32_t chunk = little(empty, 12);
+    std::string json = empty.substr(20, chunk);
+    json.erase(json.find_last_not_of(' ') + 1);
+    const std::string none = "\"buffers\":[{\"byteLength\":0}]";
+    const size_t at = json.find(none);
+    if (at == std::string::npos) return false;
+    json.replace(at, none.size(), "\"buffers\":[{\"byteLength\":" + std::to_string(data.size()) + "}]");
+
+    auto padded = [](size_t n) { return (n + 3) & ~(size_t)3; };
+    const uint32_t jsonLength = (uint32_t)padded(json.size()), binLength = (uint32_t)padded(data.size());
+    const uint32_t total = 12 + 8 + jsonLength + (data.empty() ? 0 : 8 + binLength);
+    std::string head;
+    for (uint32_t v : {0x46546c67u /* glTF */, 2u, total, jsonLength, 0x4e4f534au /* JSON */})
+        for (int k = 0; k < 4; k++) head += (char)(v >> (8 * k));
+    json.append(jsonLength - json.size(), ' ');
+    os.write(head.data(), (std::streamsize)head.size());
+    os.write(json.data(), (std::streamsize)json.size());
+    if (!data.empty()) {
+        std::string bin;
+        for (uint32_t v : {binLength, 0x004e4942u /* BIN */})
+            for (int k = 0; k < 4; k++) bin += (char)(v >> (8 * k));
+        const char zeros[3] = {0, 0, 0};
+        os.write(bin.data(), (std::streamsize)bin.size());
+        os.write(reinterpret_cast<const char*>(data.data()), (std::streamsize)data.size());
+        os.write(zeros, (std::streamsize)(binLength - data.size()));
+    }
+    return os.good();
+}
+
+// The library makes the JSON text on the way out, which may run out of
+// memory or throw: the failure is returned, so the temporary file is removed
+// like after any other.
 int WriteGlb(int fd, void* context)
 {
     Output& out = *static_cast<Output*>(context);
     DescriptorStream stream(fd);
     std::ostream os(&stream);
-    tinygltf::TinyGLTF gltf;
-    const bool ok = gltf.WriteGltfSceneToStream(out.model, os, false, true);
+    bool ok = false;
+    try {
+        ok = WriteGlbTo(out, os);
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    } catch (const std::exception& e) {
+        snprintf(out.failure, sizeof out.failure, "%s", e.what());
+        return EIO;
+    } catch (...) {
+        return EIO;
+    }
     if (!stream.Flush() && !stream.error) stream.error = EIO;
     out.bytes = stream.written;
     if (stream.error) return stream.error;
-    return ok && os.good() ? 0 : EIO;
+    return ok ? 0 : EIO;
+}
+
+// Out of memory, or a library's complaint: every way the building or the
+// writing can throw ends here, so no caller ever sees an exception.
+bool SayException(const char* shownName, char* why, size_t whySize)
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        SayWhy(why, whySize, "Can't save %s: %s", shownName, strerror(ENOMEM));
+    } catch (const std::exception& e) {
+        SayWhy(why, whySize, "Can't save %s: %s", shownName, e.what());
+    } catch (...) {
+        SayWhy(why, whySize, "Can't save %s: an unknown failure", shownName);
+    }
+    return false;
 }
 
 }  // namespace
 
 // [SECTION] SaveGltfAnimation
 
-bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, GltfFigures* figures, char* why,
-                       size_t whySize)
+// The file while it is made: the head and the targets so far, with the
+// scratch space every target reuses.
+struct GltfDraft {
+    std::string fileName;
+    tinygltf::Model model;
+    GltfFigures fig = {};
+    bool shortIndices = true;
+    size_t indexSize = 2;
+    int indexType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
+    std::vector<uint8_t> animated;
+    std::vector<int> poses;
+    tinygltf::Value::Array names;
+    std::vector<Vec3f> block, movingPoints;
+    std::vector<uint32_t> movingNumbers;
+    std::vector<uint8_t> bytes;
+    int32_t sparseMost = 0;
+    char failure[ReasonSize] = "";   // why the first pose that could not be a target could not
+};
+
+static GltfDraft* BeginDraft(const char* fileName, char* why, size_t whySize)
 {
-    GltfFigures none = {};
-    GltfFigures& fig = figures ? *figures : none;
-    fig = GltfFigures{};
     if (vertexCount <= 0) {
         SayWhy(why, whySize, "Can't save %s: no model is loaded", fileName);
-        return false;
-    }
-    const int32_t start = FrameRange.startFrame, end = FrameRange.endFrame;
-    if (end < start || start < 0 || end > MaxFrame) {
-        SayWhy(why, whySize, "Can't save %s: the frame range %d to %d holds no frame to write", fileName, start, end);
-        return false;
+        return nullptr;
     }
     for (int32_t v = 0; v < vertexCount; v++)
         if (!AllFinite(neutral[(size_t)v])) {
             SayWhy(why, whySize, "Can't save %s: point %d of the neutral is not a finite number", fileName, v);
-            return false;
+            return nullptr;
         }
     const std::vector<std::vector<uint32_t>> triangles = Triangulate();
     size_t triangleIndices = 0;
     for (const auto& list : triangles) triangleIndices += list.size();
     if (triangleIndices == 0) {
         SayWhy(why, whySize, "Can't save %s: the model has no polygon of three or more points", fileName);
-        return false;
+        return nullptr;
     }
 
+    std::unique_ptr<GltfDraft> draft(new GltfDraft);
+    draft->fileName = fileName;
+    GltfFigures& fig = draft->fig;
     // Index 65535 is the restart value that glTF forbids in 16-bit lists.
-    const bool shortIndices = vertexCount <= 65535;
-    const size_t indexSize = shortIndices ? 2 : 4;
-    const int indexType = shortIndices ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
-    const int32_t frames = end - start + 1;
+    const bool shortIndices = draft->shortIndices = vertexCount <= 65535;
+    const size_t indexSize = draft->indexSize = shortIndices ? 2 : 4;
+    const int indexType = draft->indexType =
+        shortIndices ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
     const size_t V = (size_t)vertexCount;
 
-    tinygltf::Model model;
+    tinygltf::Model& model = draft->model;
     model.asset.version = "2.0";
     model.asset.generator = TavrinTitle;
     model.buffers.resize(1);
     Buffer buffer(model);
-    // Room for the most the file can hold (every pose dense), so that
-    // appending never moves what is already there.
+    // Room for the most the file can hold (every pose dense, every frame),
+    // so that appending never moves what is already there; what is never
+    // written is never touched.
     buffer.data.reserve(V * sizeof(Vec3f) * (1 + LastPose) + triangleIndices * indexSize + 4 * triangles.size() +
-                        (size_t)frames * (1 + LastPose) * sizeof(float) + 4 * (2 * LastPose + 3));
+                        (size_t)(MaxFrame + 1) * (1 + LastPose) * sizeof(float) + 4 * (2 * LastPose + 3));
 
     // The neutral.
     std::vector<Vec3f> scratch(V);
@@ -347,7 +565,7 @@ bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, Gl
     model.meshes.resize(1);
     tinygltf::Mesh& mesh = model.meshes[0];
     mesh.name = "head";
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t>& bytes = draft->bytes;
     for (size_t s = 0; s < triangles.size(); s++) {
         if (triangles[s].empty()) continue;
         const std::vector<uint32_t>& list = triangles[s];
@@ -369,7 +587,12 @@ bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, Gl
         model.accessors[(size_t)accessor].maxValues = {(double)top};
 
         tinygltf::Material material;
-        material.name = s < (size_t)surfaceCount ? surfaceNames[s] : "surface " + std::to_string(s);
+        if (s < (size_t)surfaceCount && s < MaxSurfaceNames) {
+            const std::string_view name(surfaceNames[s], strnlen(surfaceNames[s], SurfaceNameSize));
+            material.name = Utf8OfModelName(name, name.size() == SurfaceNameSize - 1);
+        } else {
+            material.name = "surface " + std::to_string(s);
+        }
         material.pbrMetallicRoughness.baseColorFactor = {0.8, 0.8, 0.8, 1.0};
         material.pbrMetallicRoughness.metallicFactor = 0.0;
         material.pbrMetallicRoughness.roughnessFactor = 0.7;
@@ -385,87 +608,153 @@ bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, Gl
         fig.triangles += (int32_t)(list.size() / 3);
     }
 
+    // What the targets need. Each pose goes into the buffer as a dense
+    // target, a block at a time from a block that stays in the cache. While
+    // the pose may still be stored sparse, each block's moving points and
+    // their numbers are gathered too before the block leaves the cache; a
+    // sparse pose then takes the place of its dense target.
+    draft->animated = AnimatedPoints();
+    draft->block.resize(GltfBlockPoints);
+    // The most points a sparse target holds: with more the dense one is smaller.
+    draft->sparseMost = (int32_t)((V * sizeof(Vec3f) - 1) / (indexSize + sizeof(Vec3f)));
+    draft->movingPoints.resize((size_t)draft->sparseMost + GltfBlockPoints);
+    draft->movingNumbers.resize(draft->movingPoints.size());
+    return draft.release();
+}
+
+static void AddTarget(GltfDraft* draft, int pose, const Vec3f* points)
+{
     // The poses that move the head, in pose order, each stored the smaller
     // way: every point, or only the points it moves with their numbers (a
     // sparse accessor, whose other points are zero).
-    const std::vector<uint8_t> animated = AnimatedPoints();
-    std::vector<int> poses;
-    tinygltf::Value::Array names;
-    // Each pose goes into the buffer as a dense target, a block at a time
-    // from a block that stays in the cache; a pose that moves few points is
-    // then packed where it lies: its moving points to the front, their
-    // numbers after them.
-    enum { BlockPoints = 2048 };
-    std::vector<Vec3f> block(BlockPoints);
-    for (int pose = 1; pose <= LastPose; pose++) {
-        const size_t at = buffer.data.size();
-        Vec3f box[2] = {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
-        bool finite = true;
-        int32_t moving = 0;
-        for (int32_t first = 0; first < vertexCount; first += BlockPoints) {
-            const int32_t count = std::min<int32_t>(BlockPoints, vertexCount - first);
-            bool blockFinite = true;
-            moving += PoseTarget(PoseSlot(pose) + first, neutral.data() + first, animated.data() + first, count,
-                                 block.data(), box, &blockFinite);
-            finite &= blockFinite;
-            const uint8_t* b = reinterpret_cast<const uint8_t*>(block.data());
-            buffer.data.insert(buffer.data.end(), b, b + (size_t)count * sizeof(Vec3f));
-        }
-        const Vec3f* target = reinterpret_cast<const Vec3f*>(buffer.data.data() + at);
-        if (!finite) {
-            int32_t v = 0;
-            while (v + 1 < vertexCount && AllFinite(target[v])) v++;
-            SayWhy(why, whySize, "Can't save %s: point %d of pose %s is not a finite number, or too far from the neutral",
-                   fileName, v, PoseLabel(pose));
-            return false;
-        }
-        if (moving == 0) {
-            buffer.data.resize(at);
+    tinygltf::Model& model = draft->model;
+    tinygltf::Mesh& mesh = model.meshes[0];
+    Buffer buffer(model);
+    const size_t V = (size_t)vertexCount, indexSize = draft->indexSize;
+    std::vector<Vec3f>& block = draft->block;
+    std::vector<Vec3f>& movingPoints = draft->movingPoints;
+    std::vector<uint32_t>& movingNumbers = draft->movingNumbers;
+    std::vector<uint8_t>& bytes = draft->bytes;
+    const int32_t sparseMost = draft->sparseMost;
+
+    const size_t at = buffer.data.size();
+    const uint8_t* const animated = draft->animated.data();
+    // Block by block: the target of the points from first on, into block.
+    auto targetBlock = [&](int32_t first, Vec3f box[2], bool* finite) {
+        const int32_t count = std::min<int32_t>(GltfBlockPoints, vertexCount - first);
+        return PoseTarget(points + first, neutral.data() + first, animated + first, count, block.data(), box, finite);
+    };
+    auto appendBlock = [&](int32_t first) {
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(block.data());
+        buffer.data.insert(buffer.data.end(), b, b + (size_t)std::min<int32_t>(GltfBlockPoints, vertexCount - first) *
+                                                    sizeof(Vec3f));
+    };
+    Vec3f box[2] = {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+    bool finite = true;
+    int32_t moving = 0, gathered = 0;   // gathered is -1 once the pose is too dense to be sparse
+    for (int32_t first = 0; first < vertexCount; first += GltfBlockPoints) {
+        bool blockFinite = true;
+        moving += targetBlock(first, box, &blockFinite);
+        finite &= blockFinite;
+        if (gathered < 0) {
+            appendBlock(first);
             continue;
         }
-        int accessor;
-        if ((size_t)moving * (indexSize + sizeof(Vec3f)) >= V * sizeof(Vec3f)) {
-            accessor = buffer.Accessor(buffer.Claim(at, V * sizeof(Vec3f), TINYGLTF_TARGET_ARRAY_BUFFER),
-                                       TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, V);
-        } else {
-            Vec3f* packed = reinterpret_cast<Vec3f*>(buffer.data.data() + at);
-            bytes.resize((size_t)moving * indexSize);
-            int32_t kept = 0;
-            for (int32_t v = 0; v < vertexCount; v++) {
-                const Vec3f d = packed[v];
-                if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f) continue;
-                if (shortIndices) {
-                    const uint16_t k = (uint16_t)v;
-                    memcpy(bytes.data() + (size_t)kept * 2, &k, 2);
-                } else {
-                    memcpy(bytes.data() + (size_t)kept * 4, &v, 4);
-                }
-                packed[kept++] = d;
-            }
-            buffer.data.resize(at + (size_t)moving * sizeof(Vec3f));
-            const int valueView = buffer.Claim(at, (size_t)moving * sizeof(Vec3f), 0);
-            const int indexView = buffer.Append(bytes.data(), bytes.size(), 0);
-            accessor = buffer.Accessor(-1, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, V);
-            tinygltf::Accessor& a = model.accessors.back();
-            a.sparse.isSparse = true;
-            a.sparse.count = moving;
-            a.sparse.indices.bufferView = indexView;
-            a.sparse.indices.byteOffset = 0;
-            a.sparse.indices.componentType = indexType;
-            a.sparse.values.bufferView = valueView;
-            a.sparse.values.byteOffset = 0;
-            fig.sparseTargets++;
+        gathered = GatherMoving(block.data(), std::min<int32_t>(GltfBlockPoints, vertexCount - first), first,
+                                movingPoints.data(), movingNumbers.data(), gathered);
+        if (gathered <= sparseMost) continue;
+        // Dense after all: the blocks before this one are made again.
+        gathered = -1;
+        const std::vector<Vec3f> thisBlock = block;
+        for (int32_t before = 0; before < first; before += GltfBlockPoints) {
+            Vec3f ignored[2];
+            bool alsoIgnored;
+            targetBlock(before, ignored, &alsoIgnored);
+            appendBlock(before);
         }
-        SetBox(model.accessors[(size_t)accessor], box[0], box[1]);
-        for (tinygltf::Primitive& primitive : mesh.primitives) primitive.targets.push_back({{"POSITION", accessor}});
-        poses.push_back(pose);
-        names.push_back(tinygltf::Value(std::string(PoseLabel(pose))));
+        block = thisBlock;
+        appendBlock(first);
     }
+    if (!finite) {
+        int32_t v = 0;
+        for (int32_t first = 0; first < vertexCount && v == first; first += GltfBlockPoints) {
+            Vec3f ignored[2];
+            bool alsoIgnored;
+            targetBlock(first, ignored, &alsoIgnored);
+            while (v + 1 < vertexCount && v - first < GltfBlockPoints && AllFinite(block[(size_t)(v - first)])) v++;
+        }
+        SayWhy(draft->failure, sizeof draft->failure,
+               "Can't save %s: point %d of pose %s is not a finite number, or too far from the neutral",
+               draft->fileName.c_str(), v, PoseLabel(pose));
+        buffer.data.resize(at);
+        return;
+    }
+    if (moving == 0) {
+        buffer.data.resize(at);
+        return;
+    }
+    int accessor;
+    if ((size_t)moving * (indexSize + sizeof(Vec3f)) >= V * sizeof(Vec3f)) {
+        accessor = buffer.Accessor(buffer.Claim(at, V * sizeof(Vec3f), TINYGLTF_TARGET_ARRAY_BUFFER),
+                                   TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, V);
+    } else {
+        // Sparse, so every moving point was gathered, and nothing went into the buffer.
+        const uint8_t* values = reinterpret_cast<const uint8_t*>(movingPoints.data());
+        buffer.data.insert(buffer.data.end(), values, values + (size_t)moving * sizeof(Vec3f));
+        bytes.resize((size_t)moving * indexSize);
+        if (draft->shortIndices) {
+            for (int32_t k = 0; k < moving; k++) {
+                const uint16_t v = (uint16_t)movingNumbers[(size_t)k];
+                memcpy(bytes.data() + (size_t)k * 2, &v, 2);
+            }
+        } else {
+            memcpy(bytes.data(), movingNumbers.data(), (size_t)moving * 4);
+        }
+        const int valueView = buffer.Claim(at, (size_t)moving * sizeof(Vec3f), 0);
+        const int indexView = buffer.Append(bytes.data(), bytes.size(), 0);
+        accessor = buffer.Accessor(-1, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, V);
+        tinygltf::Accessor& a = model.accessors.back();
+        a.sparse.isSparse = true;
+        a.sparse.count = moving;
+        a.sparse.indices.bufferView = indexView;
+        a.sparse.indices.byteOffset = 0;
+        a.sparse.indices.componentType = draft->indexType;
+        a.sparse.values.bufferView = valueView;
+        a.sparse.values.byteOffset = 0;
+        draft->fig.sparseTargets++;
+    }
+    SetBox(model.accessors[(size_t)accessor], box[0], box[1]);
+    for (tinygltf::Primitive& primitive : mesh.primitives) primitive.targets.push_back({{"POSITION", accessor}});
+    draft->poses.push_back(pose);
+    draft->names.push_back(tinygltf::Value(std::string(PoseLabel(pose))));
+}
+
+void ReleaseGltfDraft(GltfDraft* draft) { delete draft; }
+
+// The draft made whole: the node, the scene and the animation.
+static bool CompleteModel(GltfDraft* draft, GltfInterpolation interpolation, GltfFigures& fig, char* why,
+                          size_t whySize)
+{
+    const char* fileName = draft->fileName.c_str();
+    const int32_t start = FrameRange.startFrame, end = FrameRange.endFrame;
+    if (end < start || start < 0 || end > MaxFrame) {
+        SayWhy(why, whySize, "Can't save %s: the frame range %d to %d holds no frame to write", fileName, start, end);
+        return false;
+    }
+    if (draft->failure[0]) {
+        SayWhy(why, whySize, "%s", draft->failure);
+        return false;
+    }
+    const int32_t frames = end - start + 1;
+    tinygltf::Model& model = draft->model;
+    tinygltf::Mesh& mesh = model.meshes[0];
+    Buffer buffer(model);
+    const std::vector<int>& poses = draft->poses;
     const size_t T = poses.size();
     if (T) {
         mesh.weights.assign(T, 0.0);
         tinygltf::Value::Object extras;
-        extras["targetNames"] = tinygltf::Value(names);
+        extras["targetNames"] = tinygltf::Value(draft->names);
         mesh.extras = tinygltf::Value(extras);
     }
 
@@ -518,15 +807,106 @@ bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, Gl
         animation.channels.push_back(channel);
         model.animations.push_back(animation);
     }
+    fig = draft->fig;
     fig.targets = (int32_t)T;
     fig.frames = T ? frames : 0;
+    return true;
+}
 
-    Output output = {&model, 0};
-    if (const int error = WriteStreamReplacing(fileName, WriteGlb, &output)) {
-        SayWhy(why, whySize, "Can't save %s: %s", fileName, strerror(error));
+GltfDraft* BeginGltfAnimation(const char* fileName, char* why, size_t whySize)
+{
+    try {
+        return BeginDraft(fileName, why, whySize);
+    } catch (...) {
+        SayException(fileName, why, whySize);
+        return nullptr;
+    }
+}
+
+void AddGltfTarget(GltfDraft* draft, int pose, const Vec3f* points)
+{
+    if (!draft || draft->failure[0]) return;
+    try {
+        AddTarget(draft, pose, points);
+    } catch (...) {
+        SayException(draft->fileName.c_str(), draft->failure, sizeof draft->failure);
+    }
+}
+
+bool FinishGltfAnimation(GltfDraft* draft, GltfInterpolation interpolation, GltfFigures* figures, char* why,
+                         size_t whySize)
+{
+    const std::unique_ptr<GltfDraft> owned(draft);
+    GltfFigures none = {};
+    GltfFigures& fig = figures ? *figures : none;
+    fig = GltfFigures{};
+    const char* fileName = draft->fileName.c_str();
+    try {
+        if (!CompleteModel(draft, interpolation, fig, why, whySize)) return false;
+        Output output = {&draft->model, 0, {}};
+        if (const int error = WriteStreamReplacing(fileName, WriteGlb, &output)) {
+            SayWhy(why, whySize, "Can't save %s: %s", fileName, output.failure[0] ? output.failure : strerror(error));
+            return false;
+        }
+        fig.bytes = output.bytes;
+    } catch (...) {
+        return SayException(fileName, why, whySize);
+    }
+    SayWhy(why, whySize, "%s", "");
+    return true;
+}
+
+bool SaveGltfAnimation(const char* fileName, GltfInterpolation interpolation, GltfFigures* figures, char* why,
+                       size_t whySize)
+{
+    GltfFigures none = {};
+    GltfFigures& fig = figures ? *figures : none;
+    fig = GltfFigures{};
+    if (vertexCount <= 0) {
+        SayWhy(why, whySize, "Can't save %s: no model is loaded", fileName);
         return false;
     }
-    fig.bytes = output.bytes;
+    const int32_t start = FrameRange.startFrame, end = FrameRange.endFrame;
+    if (end < start || start < 0 || end > MaxFrame) {
+        SayWhy(why, whySize, "Can't save %s: the frame range %d to %d holds no frame to write", fileName, start, end);
+        return false;
+    }
+    GltfDraft* draft = BeginGltfAnimation(fileName, why, whySize);
+    if (!draft) return false;
+    for (int pose = 1; pose <= LastPose; pose++) AddGltfTarget(draft, pose, PoseSlot(pose));
+    return FinishGltfAnimation(draft, interpolation, figures, why, whySize);
+}
+
+bool GltfAnimationBytes(const char* shownName, GltfInterpolation interpolation, std::vector<uint8_t>& bytes,
+                        GltfFigures* figures, char* why, size_t whySize)
+{
+    GltfFigures none = {};
+    GltfFigures& fig = figures ? *figures : none;
+    fig = GltfFigures{};
+    bytes.clear();
+    const int32_t start = FrameRange.startFrame, end = FrameRange.endFrame;
+    if (vertexCount > 0 && (end < start || start < 0 || end > MaxFrame)) {
+        SayWhy(why, whySize, "Can't save %s: the frame range %d to %d holds no frame to write", shownName, start, end);
+        return false;
+    }
+    GltfDraft* draft = BeginGltfAnimation(shownName, why, whySize);
+    if (!draft) return false;
+    for (int pose = 1; pose <= LastPose; pose++) AddGltfTarget(draft, pose, PoseSlot(pose));
+    const std::unique_ptr<GltfDraft> owned(draft);
+    try {
+        if (!CompleteModel(draft, interpolation, fig, why, whySize)) return false;
+        std::ostringstream stream;
+        Output output = {&draft->model, 0, {}};
+        if (!WriteGlbTo(output, stream)) {
+            SayWhy(why, whySize, "Can't save %s: the glTF library could not write it", shownName);
+            return false;
+        }
+        const std::string text = std::move(stream).str();
+        bytes.assign(text.begin(), text.end());
+        fig.bytes = bytes.size();
+    } catch (...) {
+        return SayException(shownName, why, whySize);
+    }
     SayWhy(why, whySize, "%s", "");
     return true;
 }

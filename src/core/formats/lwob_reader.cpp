@@ -192,9 +192,11 @@ static QuadGroupTest QuadGroupTestFor(uint16_t last)
 
 // Reads quads four at a time from p on while there are four more before
 // runEnd and 48 bytes before end, and all four pass the test; the polygons
-// go to polygon on, their indices to out on. The polygon is one 16-byte
-// store: the pointer to its indices and the count 4 advance together, the
-// surface goes into the last word but one.
+// go to polygon on, their indices to out on (without Keep only checked: the
+// two pointers advance over memory that is never written). The polygon is
+// one 16-byte store: the pointer to its indices and the count 4 advance
+// together, the surface goes into the last word but one.
+template <bool Keep>
 __attribute__((target("ssse3"))) static void CopyQuadGroups(const uint8_t*& p, const uint8_t* end,
                                                             LwobPolygon*& polygon, LwobPolygon* runEnd,
                                                             uint16_t*& out, uint16_t last)
@@ -213,6 +215,12 @@ __attribute__((target("ssse3"))) static void CopyQuadGroups(const uint8_t*& p, c
                                                        _mm_subs_epu16(_mm_xor_si128(v1, t.want1), t.most1)),
                                           _mm_subs_epu16(_mm_xor_si128(v2, t.want2), t.most2));
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, zero)) != 0xffff) break;
+        if (!Keep) {
+            polygon += 4;
+            out += 16;
+            p += 48;
+            continue;
+        }
         // Indices: words 1-4 and 7 of the first load, 0-2 and 5-7 of the
         // second, 0 and 3-6 of the third.
         _mm_storeu_si128((__m128i*)out, _mm_unpacklo_epi64(_mm_srli_si128(v0, 2), _mm_alignr_epi8(v1, v0, 14)));
@@ -237,12 +245,13 @@ __attribute__((target("ssse3"))) static void CopyQuadGroups(const uint8_t*& p, c
 // polygons are written or a polygon is anything else (another vertex count, a
 // negative surface, an index above last), and returns where it stopped. The
 // caller makes sure that the POLS chunk (which ends at end) holds a whole quad
-// for every polygon up to runEnd.
+// for every polygon up to runEnd. Without Keep nothing is written.
+template <bool Keep>
 static const uint8_t* CopyQuadRun(const uint8_t* p, const uint8_t* end, LwobPolygon* runEnd, uint16_t last,
                                   uint16_t*& out, LwobPolygon*& polygon)
 {
 #if defined(TAVRIN_X86)
-    if (HaveByteShuffle()) CopyQuadGroups(p, end, polygon, runEnd, out, last);
+    if (HaveByteShuffle()) CopyQuadGroups<Keep>(p, end, polygon, runEnd, out, last);
 #endif
     // One at a time for the rest, or to find the polygon that failed.
     while (polygon < runEnd) {
@@ -253,8 +262,11 @@ static const uint8_t* CopyQuadRun(const uint8_t* p, const uint8_t* end, LwobPoly
         const int16_t surface = (int16_t)BigU16(p + 10);
         const uint16_t highest = std::max(std::max(a, b), std::max(c, d));
         if ((BigU16(p) != 4) | (surface < 0) | (highest > last)) break;
-        memcpy(out, &v, 8);
-        *polygon++ = LwobPolygon{out, 4, surface};
+        if (Keep) {
+            memcpy(out, &v, 8);
+            *polygon = LwobPolygon{out, 4, surface};
+        }
+        polygon++;
         out += 4;
         p += 12;
     }
@@ -291,7 +303,11 @@ static size_t FirstNonFiniteWord(const uint8_t* at, size_t words)
     return i;
 }
 
-LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySize)
+// LwobParse; with writable (the same bytes, in memory the caller gives up)
+// and no polygons to keep, the points are turned around where they lie
+// instead of in memory of their own.
+static LwobObject* Parse(const uint8_t* data, uint8_t* writable, size_t size, char* why, size_t whySize,
+                         bool keepPolygons)
 {
     SayWhy(why, whySize, "%s", "");
     if (size == 0) {
@@ -380,16 +396,20 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
     // Points.
     if (pnts) {
         object->pointCount = (int32_t)pointCount;
-        object->points = reinterpret_cast<Vec3f*>(block + pointsAt);
+        const bool inPlace = writable && !keepPolygons && pnts->dataPosition % alignof(float) == 0;
+        uint8_t* const to = inPlace ? writable + pnts->dataPosition : block + pointsAt;
+        if (inPlace) POISON(block + pointsAt, (size_t)pointCount * sizeof(Vec3f));
+        object->points = reinterpret_cast<Vec3f*>(to);
         // An infinity or a NaN would make every frame and every normal NaN.
-        if (!SwapFloatsAllFinite(data + pnts->dataPosition, block + pointsAt, 3 * (size_t)pointCount)) {
-            const size_t bad = FirstNonFiniteWord(block + pointsAt, 3 * (size_t)pointCount);
+        if (!SwapFloatsAllFinite(data + pnts->dataPosition, to, 3 * (size_t)pointCount)) {
+            const size_t bad = FirstNonFiniteWord(to, 3 * (size_t)pointCount);
             SayWhy(why, whySize, "point %zu is not a finite number", bad / 3);
             return nullptr;
         }
     }
 
-    // Polygons, in one pass that checks every count and index as it copies.
+    // Polygons, in one pass that checks every count and index as it copies
+    // (or only checks, for a caller that keeps none).
     if (pols) {
         const uint8_t* p = data + pols->dataPosition;
         const uint8_t* const end = p + pols->size;
@@ -398,6 +418,7 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
         LwobPolygon* const first = object->polygons;
         LwobPolygon* polygon = first;
         uint16_t* out = object->indexStore;
+        uint16_t scratch[LwobMaxPolygonVertices];   // a polygon's indices, to check them without keeping them
         int32_t count = 0, details = 0;
         while (p < end) {
             // Quads with a surface number of 0 or more make nearly every head.
@@ -407,7 +428,8 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
             // through the general steps below, which say what is wrong.
             if (pointCount > 0) {
                 const size_t run = std::min<size_t>((size_t)(end - p) / 12, (size_t)(LwobMaxPolygons - count));
-                p = CopyQuadRun(p, end, polygon + run, (uint16_t)(pointCount - 1), out, polygon);
+                p = keepPolygons ? CopyQuadRun<true>(p, end, polygon + run, (uint16_t)(pointCount - 1), out, polygon)
+                                 : CopyQuadRun<false>(p, end, polygon + run, (uint16_t)(pointCount - 1), out, polygon);
                 count = (int32_t)(polygon - first);
                 if (p >= end) break;
             }
@@ -431,22 +453,24 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
                 return nullptr;
             }
             bool outside = false;
+            uint16_t* const indices = keepPolygons ? out : scratch;
             for (uint32_t k = 0; k < n; k++) {
                 const uint16_t index = BigU16(p + 2 * k);
-                out[k] = index;
+                indices[k] = index;
                 outside |= index >= pointCount;
             }
             if (outside) {
                 uint32_t k = 0;
-                while (out[k] < pointCount) k++;
+                while (indices[k] < pointCount) k++;
                 SayWhy(why, whySize, "polygon %d uses point %u of an object with %u points", count + 1,
-                       out[k], pointCount);
+                       indices[k], pointCount);
                 return nullptr;
             }
             p += 2 * n;
             const int16_t surface = (int16_t)BigU16(p);
             p += 2;
-            *polygon++ = LwobPolygon{out, (int32_t)n, surface < 0 ? -(int32_t)surface : surface};
+            if (keepPolygons) *polygon = LwobPolygon{out, (int32_t)n, surface < 0 ? -(int32_t)surface : surface};
+            polygon++;
             out += n;
             count++;
             if (surface >= 0) continue;
@@ -470,8 +494,15 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
         object->detailPolygonCount = details;
         // What the parts leave unused is no part of the object: the sanitizer
         // build reports any read of it.
+        uint16_t* const indexStore = object->indexStore;
+        if (!keepPolygons) {
+            polygon = first;
+            out = indexStore;
+            object->polygons = nullptr;
+            object->indexStore = nullptr;
+        }
         POISON(polygon, (size_t)((first + polygonRoom) - polygon) * sizeof(LwobPolygon));
-        POISON(out, (size_t)((object->indexStore + indexRoom) - out) * sizeof(uint16_t));
+        POISON(out, (size_t)((indexStore + indexRoom) - out) * sizeof(uint16_t));
     }
 
     // Surface names, each NUL-terminated and padded to an even length.
@@ -519,14 +550,21 @@ LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySiz
     return object.release();
 }
 
-static LwobObject* LoadFile(const char* fileName, bool keepBytes, char* why, size_t whySize)
+LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySize, bool keepPolygons)
+{
+    return Parse(data, nullptr, size, why, whySize, keepPolygons);
+}
+
+static LwobObject* LoadFile(const char* fileName, bool keepBytes, bool keepPolygons, char* why, size_t whySize)
 {
     std::unique_ptr<uint8_t[]> data;
     size_t size = 0, room = 0;
     if (!ReadFileInto(fileName, true, true, data, size, room, why, whySize))
         return nullptr;
-    LwobObject* object = LwobParse(data.get(), size, why, whySize);
-    if (object && keepBytes) {
+    // Points alone are read where they lie in the file's bytes, which the
+    // object then keeps.
+    LwobObject* object = Parse(data.get(), keepBytes ? nullptr : data.get(), size, why, whySize, keepPolygons);
+    if (object && (keepBytes || !keepPolygons)) {
         object->fileData = std::move(data);
         object->fileSize = size;
         object->fileRoom = room;
@@ -538,12 +576,17 @@ static LwobObject* LoadFile(const char* fileName, bool keepBytes, char* why, siz
 
 LwobObject* LwobLoad(const char* fileName, char* why, size_t whySize)
 {
-    return LoadFile(fileName, false, why, whySize);
+    return LoadFile(fileName, false, true, why, whySize);
 }
 
 LwobObject* LwobLoadKeepingBytes(const char* fileName, char* why, size_t whySize)
 {
-    return LoadFile(fileName, true, why, whySize);
+    return LoadFile(fileName, true, true, why, whySize);
+}
+
+LwobObject* LwobLoadPoints(const char* fileName, char* why, size_t whySize)
+{
+    return LoadFile(fileName, false, false, why, whySize);
 }
 
 LwobObject::~LwobObject()
@@ -567,7 +610,7 @@ const Vec3f* LwobPointAt(const LwobObject* object, int32_t index)
 const LwobPolygon* LwobPolygonAt(const LwobObject* object, int32_t index)
 {
     const uint16_t i = (uint16_t)index;
-    return object && i < object->polygonCount ? &object->polygons[i] : nullptr;
+    return object && object->polygons && i < object->polygonCount ? &object->polygons[i] : nullptr;
 }
 
 const LwobSurface* LwobSurfaceAt(const LwobObject* object, int32_t index)

@@ -48,11 +48,11 @@ struct LwobChunk {
 struct LwobObject {
     Vec3f* points;                     // pointCount points, in storage
     int32_t pointCount;
-    LwobPolygon* polygons;             // polygonCount polygons, in storage
+    LwobPolygon* polygons;             // polygonCount polygons, in storage (null when not kept)
     int32_t polygonCount;
     std::vector<LwobSurface> surfaces;
     int32_t surfaceCount;
-    uint16_t* indexStore;              // every polygon's indices, end to end, in storage
+    uint16_t* indexStore;              // every polygon's indices, end to end, in storage (null when not kept)
     int32_t indexCount;
     int32_t detailPolygonCount;        // detail polygons read and dropped
     std::vector<LwobChunk> chunks;     // the FORM's chunks in file order
@@ -60,7 +60,8 @@ struct LwobObject {
     // writer replaces exactly the points the reader read. 0 without points.
     uint32_t pointsPosition = 0;
     uint32_t pointsSize = 0;
-    std::unique_ptr<uint8_t[]> fileData;  // the file as read (kept only on request)
+    std::unique_ptr<uint8_t[]> fileData;  // the file as read (kept on request; a load of the points
+                                          // alone keeps it too, with the points in it)
     size_t fileSize;
     // One block for the points, polygons and indices. Release keeps the last
     // block (and the last file buffer) for the next Load, so that reading 50
@@ -99,8 +100,15 @@ extern const ObjectLoader objectLoader;
 // loader writes them to the template file without reading the file again).
 LwobObject* LwobLoadKeepingBytes(const char* fileName, char* why, size_t whySize);
 
+// Load for a caller that uses the points only (a pose file, a summary): the
+// polygons are checked as Load checks them, so the same files are refused,
+// and counted, but not kept: polygons and indexStore are null and PolygonAt
+// gives nullptr. A large head then costs no memory for its polygons.
+LwobObject* LwobLoadPoints(const char* fileName, char* why, size_t whySize);
+
 // Parses an LWOB file already in memory. Returns nullptr and writes the
 // reason into why (whySize bytes, may be 0) when the bytes are not a usable
-// LWOB object. Used by Load, the fuzzer and the tests.
-LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySize);
+// LWOB object. keepPolygons false parses as LwobLoadPoints loads. Used by
+// Load, the fuzzer and the tests.
+LwobObject* LwobParse(const uint8_t* data, size_t size, char* why, size_t whySize, bool keepPolygons = true);
 

@@ -1,12 +1,16 @@
 #include "core/formats/model_commands.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/base/frames.h"
 #include "core/base/reasons.h"
 #include "core/base/status.h"
 #include "core/formats/lwob_reader.h"
@@ -33,14 +37,14 @@ static void FitViewToDisplaySlot()
 
 enum { ModelRead, ModelPoints, ModelFaces, ModelFinish, ModelDone };
 
-void StartModelLoad(ModelLoad& load, const char* fileName, const char* templateFolder)
+void StartModelLoad(ModelLoad& load, const char* fileName, const char* templateFolder, bool posesUnread)
 {
     load.fileName = fileName;
     load.templateFolder = templateFolder ? templateFolder : "";
+    load.posesUnread = posesUnread;
     load.stage = ModelRead;
     load.object = nullptr;
     load.newBase = false;
-    load.points.clear();
     load.templateFailure[0] = 0;
     load.result = ModelNotLoaded;
     load.why[0] = 0;
@@ -76,12 +80,14 @@ static bool ReadModelFile(ModelLoad& load)
     return true;
 }
 
+// The points stay the object's until FinishModelLoad has copied them.
 static void TakeModelPoints(ModelLoad& load)
 {
     const int32_t n = vertexCount;
-    load.points.assign(load.object->points, load.object->points + n);
-    std::fill(vertexGroup.begin(), vertexGroup.begin() + n, 0);
-    std::fill(selectionWeight.begin(), selectionWeight.begin() + n, 0.0f);
+    if (!load.newBase) {   // a new store is all zeros already
+        std::fill(vertexGroup.begin(), vertexGroup.begin() + n, 0);
+        std::fill(selectionWeight.begin(), selectionWeight.begin() + n, 0.0f);
+    }
 }
 
 static void TakeModelFaces(ModelLoad& load)
@@ -114,22 +120,18 @@ static void TakeModelFaces(ModelLoad& load)
         templatePath[0] = 0;
 }
 
-static void ReleaseModelFile(ModelLoad& load)
-{
-    objectLoader.Release(load.object);
-    load.object = nullptr;
-    SetStatus("totalverts = %d  totalfaces = %d", vertexCount, faceCount);
-}
-
 static void FinishModelLoad(ModelLoad& load)
 {
-    const std::vector<Vec3f>& points = load.points;
+    const Vec3f* const points = load.object->points;
+    const int32_t n = vertexCount;
     if (load.newBase) {
         for (int s = 0; s < PoseSlotCount; s++)
-            std::copy(points.begin(), points.end(), PoseSlot(s));
-        std::copy(points.begin(), points.end(), neutral.begin());
+            if (!load.posesUnread || s < 1 || s > PoseSetSize) std::copy(points, points + n, PoseSlot(s));
+        std::copy(points, points + n, neutral.begin());
     }
-    std::copy(points.begin(), points.end(), DisplaySlot());
+    std::copy(points, points + n, DisplaySlot());
+    objectLoader.Release(load.object);
+    load.object = nullptr;
     FitViewToDisplaySlot();
     ComputeVertexNormals();
     if (load.templateFailure[0])
@@ -155,13 +157,13 @@ bool ModelLoadStep(ModelLoad& load)
             SetStatus("Parsing %s ->faces", load.fileName.c_str());
             load.stage = ModelFaces;
         } else {
-            ReleaseModelFile(load);
+            SetStatus("totalverts = %d  totalfaces = %d", vertexCount, faceCount);
             load.stage = ModelFinish;
         }
         return true;
     case ModelFaces:
         TakeModelFaces(load);
-        ReleaseModelFile(load);
+        SetStatus("totalverts = %d  totalfaces = %d", vertexCount, faceCount);
         load.stage = ModelFinish;
         return true;
     case ModelFinish:
@@ -173,14 +175,24 @@ bool ModelLoadStep(ModelLoad& load)
     }
 }
 
-int LoadModel(const char* fileName, const char* templateFolder, char* why, size_t whySize)
+int LoadModel(const char* fileName, const char* templateFolder, char* why, size_t whySize, bool posesUnread)
 {
     std::unique_ptr<ModelLoad> load(new ModelLoad);
-    StartModelLoad(*load, fileName, templateFolder);
+    StartModelLoad(*load, fileName, templateFolder, posesUnread);
     while (ModelLoadStep(*load)) {
     }
     SayWhy(why, whySize, "%s", load->why);
     return load->result;
+}
+
+std::vector<NamedFile> LoadedFiles()
+{
+    std::vector<NamedFile> files;
+    if (modelPath[0]) files.push_back({modelPath, "the loaded model"});
+    if (posePath[0])
+        for (const std::string& name : PoseSetFileNames(posePath)) files.push_back({name, "the loaded pose file"});
+    if (SoundLoaded && soundPath[0]) files.push_back({soundPath, "the loaded sound"});
+    return files;
 }
 
 // Copies the points of a pose file into destination: as many as both have.
@@ -198,7 +210,7 @@ bool LoadPoseFile(const char* fileName, int32_t* filePoints, char* why, size_t w
 {
     SetStatus("Loading %s", fileName);
     char reason[ReasonSize];
-    LwobObject* object = objectLoader.Load(fileName, reason, sizeof reason);
+    LwobObject* object = LwobLoadPoints(fileName, reason, sizeof reason);
     if (!object) {
         SayWhy(why, whySize, "Can't read %s: %s", fileName, reason);
         return false;
@@ -256,9 +268,68 @@ static void AnnouncePoseFile(PoseSetLoad& load)
     load.stage = PoseAnnounced;
 }
 
+// Opens pose file name of a set for its points; one that can't be read is
+// counted in report as missing (not there) or unreadable (the first named
+// with its reason).
+static LwobObject* OpenSetPose(const char* name, PoseSetReport* report)
+{
+    char reason[ReasonSize];
+    LwobObject* object = LwobLoadPoints(name, reason, sizeof reason);
+    struct stat st;
+    if (object) return object;
+    if (stat(name, &st) != 0 && errno == ENOENT) {
+        report->missing++;
+    } else if (report->unreadable++ == 0) {
+        const char* slash = strrchr(name, '/');
+        report->firstUnreadable = std::string(slash ? slash + 1 : name) + ": " + reason;
+    }
+    return nullptr;
+}
+
+// The pose file's points into destination, counted in report.
+static int32_t TakeSetPose(LwobObject* object, Vec3f* destination, PoseSetReport* report)
+{
+    int32_t filePoints = 0;
+    const int32_t n = CopyPosePoints(object, destination, &filePoints);
+    report->read++;
+    if (filePoints != vertexCount) report->otherPointCount++;
+    return n;
+}
+
+// Where the file gave no point (n of them, -1 for none), the pose before's.
+static void FillFromBefore(Vec3f* destination, const Vec3f* before, int32_t n)
+{
+    const int32_t from = std::max(n, 0);
+    if (from < vertexCount)
+        memcpy(destination + from, before + from, sizeof(Vec3f) * (size_t)(vertexCount - from));
+}
+
+void ReadSetPose(const char* stem, int p, Vec3f* destination, const Vec3f* before, PoseSetReport* report)
+{
+    const std::string name = PoseFileName(stem, p);
+    SetStatus("loading %s.", name.c_str());
+    LwobObject* object = OpenSetPose(name.c_str(), report);
+    FillFromBefore(destination, before, object ? TakeSetPose(object, destination, report) : -1);
+}
+
+// The reason goes last: it is the part a short status line may lose.
+static void ShowPoseSetReport(const PoseSetReport& found)
+{
+    std::string note;
+    if (found.missing > 0)
+        note += "  " + std::to_string(found.missing) + " of " + std::to_string(PoseSetSize) + " pose files missing";
+    if (found.otherPointCount > 0) note += "  " + std::to_string(found.otherPointCount) + " with another point count";
+    if (found.unreadable == 1) note += "  Can't read " + found.firstUnreadable;
+    if (found.unreadable > 1)
+        note += "  " + std::to_string(found.unreadable) + " of " + std::to_string(PoseSetSize) +
+                " pose files unreadable, the first " + found.firstUnreadable;
+    SetStatus("totalverts - %d%s", vertexCount, note.c_str());
+}
+
 void StartPoseSetLoad(PoseSetLoad& load, const char* fileName)
 {
-    load.report = PoseSetReport{0, PoseSetSize, 0};
+    load.report = PoseSetReport();
+    load.report.missing = PoseSetSize;
     load.object = nullptr;
     load.stage = PoseSetDone;
     if (vertexCount <= 0) return;
@@ -275,22 +346,13 @@ void StartPoseSetLoad(PoseSetLoad& load, const char* fileName)
 static void EndPoseFile(PoseSetLoad& load, int32_t n)
 {
     const int p = load.pose;
-    const Vec3f* before = p == 1 ? DisplaySlot() : PoseSlot(p - 1);
-    const int32_t from = std::max(n, 0);
-    if (from < vertexCount)
-        memcpy(PoseSlot(p) + from, before + from, sizeof(Vec3f) * (size_t)(vertexCount - from));
+    FillFromBefore(PoseSlot(p), p == 1 ? DisplaySlot() : PoseSlot(p - 1), n);
     if (++load.pose <= PoseSetSize) {
         AnnouncePoseFile(load);
         return;
     }
     PosesChanged(AllPoses);
-    char note[120] = "";
-    if (load.report.missing > 0)
-        snprintf(note, sizeof note, "  %d of %d pose files missing", load.report.missing, (int)PoseSetSize);
-    if (load.report.otherPointCount > 0)
-        snprintf(note + strlen(note), sizeof note - strlen(note), "  %d with another point count",
-                 load.report.otherPointCount);
-    SetStatus("totalverts - %d%s", vertexCount, note);
+    ShowPoseSetReport(load.report);
     load.stage = PoseSetFinish;
 }
 
@@ -302,9 +364,8 @@ bool PoseSetLoadStep(PoseSetLoad& load)
         load.stage = PoseOpened;
         return true;
     case PoseOpened:
-        load.object = objectLoader.Load(load.name.c_str(), nullptr, 0);
+        load.object = OpenSetPose(load.name.c_str(), &load.report);
         if (!load.object) {
-            load.report.missing++;
             EndPoseFile(load, -1);
             return true;
         }
@@ -312,11 +373,8 @@ bool PoseSetLoadStep(PoseSetLoad& load)
         load.stage = PoseRead;
         return true;
     case PoseRead: {
-        int32_t filePoints = 0;
-        const int32_t n = CopyPosePoints(load.object, PoseSlot(load.pose), &filePoints);
+        const int32_t n = TakeSetPose(load.object, PoseSlot(load.pose), &load.report);
         load.object = nullptr;
-        load.report.read++;
-        if (filePoints != vertexCount) load.report.otherPointCount++;
         EndPoseFile(load, n);
         return true;
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/output_rule.h"
 #include "core/base/reasons.h"
 #include "core/base/vec3f.h"
 #include "core/formats/template_writer.h"
@@ -35,8 +36,12 @@ enum {
 // A file that cannot be read changes nothing: the result is ModelNotLoaded
 // and why says "Can't read NAME: reason". A loaded model whose template could
 // not be kept leaves "Can't keep a copy of NAME to save poses from: reason"
-// in why; otherwise why is empty.
-int LoadModel(const char* fileName, const char* templateFolder, char* why, size_t whySize);
+// in why; otherwise why is empty. With posesUnread a new base model leaves
+// pose slots 1..50 unwritten (zero) rather than making each a copy of the
+// neutral: for a caller that fills them itself or never reads them, so that
+// their memory is never touched.
+int LoadModel(const char* fileName, const char* templateFolder, char* why, size_t whySize,
+              bool posesUnread = false);
 
 // LoadModel as steps: "Loading NAME", "Parsing NAME ->verts", "Parsing NAME
 // ->faces" (a new base model), "totalverts = V  totalfaces = F". The result
@@ -44,15 +49,15 @@ int LoadModel(const char* fileName, const char* templateFolder, char* why, size_
 struct ModelLoad {
     std::string fileName;
     std::string templateFolder;   // empty: no template is kept
+    bool posesUnread;
     int32_t stage;
-    LwobObject* object;
+    LwobObject* object;           // held until the points are in place
     bool newBase;
-    std::vector<Vec3f> points;
     char templateFailure[ReasonSize];
     int result;
     char why[ReasonSize];
 };
-void StartModelLoad(ModelLoad& load, const char* fileName, const char* templateFolder);
+void StartModelLoad(ModelLoad& load, const char* fileName, const char* templateFolder, bool posesUnread = false);
 bool ModelLoadStep(ModelLoad& load);
 
 // Reads one pose file into the display slot: the first min(file points,
@@ -61,19 +66,23 @@ bool ModelLoadStep(ModelLoad& load);
 // filePoints is given it receives the file's point count.
 bool LoadPoseFile(const char* fileName, int32_t* filePoints = nullptr, char* why = nullptr, size_t whySize = 0);
 
-// What LoadPoseSet found: files read, files missing or unreadable, and files
-// read whose point count is not the model's.
+// What LoadPoseSet found: files read, files not there, files there but not
+// readable (firstUnreadable says which was the first and why: "NAME: reason"),
+// and files read whose point count is not the model's.
 struct PoseSetReport {
-    int32_t read;
-    int32_t missing;
-    int32_t otherPointCount;
+    int32_t read = 0;
+    int32_t missing = 0;
+    int32_t unreadable = 0;
+    int32_t otherPointCount = 0;
+    std::string firstUnreadable;
 };
 
 // Reads stem.0001.lwo .. stem.0050.lwo into pose slots 1..50, where the stem
 // is the chosen name cut at the first "." of the file's own name. A missing
-// file gives its pose a copy of the previous one. Ends showing the neutral,
-// with the counts on the status line ("totalverts - N  M of 50 pose files
-// missing  K with another point count"). Returns the number of pose files read.
+// or unreadable file gives its pose a copy of the previous one. Ends showing
+// the neutral, with the counts on the status line ("totalverts - N  M of 50
+// pose files missing  K with another point count  U of 50 pose files
+// unreadable, the first NAME: reason"). Returns the number of pose files read.
 int32_t LoadPoseSet(const char* fileName, PoseSetReport* report = nullptr);
 
 // LoadPoseSet as steps: for each file "loading NAME.", "Loading NAME",
@@ -89,6 +98,13 @@ struct PoseSetLoad {
 };
 void StartPoseSetLoad(PoseSetLoad& load, const char* fileName);
 bool PoseSetLoadStep(PoseSetLoad& load);
+
+// One step of LoadPoseSet for a caller that keeps the poses elsewhere: pose
+// p of the set whose stem (PoseSetStem for reading) is given, into
+// destination (vertexCount points): the file's points as far as it has them,
+// the rest, or all of a file that can't be read, from before (the pose
+// before it, or for pose 1 the shape shown). Adds the file to report.
+void ReadSetPose(const char* stem, int p, Vec3f* destination, const Vec3f* before, PoseSetReport* report);
 
 // Writes poses 1..50 as stem.0001.lwo .. stem.0050.lwo through the template
 // file; the display slot holds pose 50 afterwards. Returns the number of
@@ -120,3 +136,7 @@ void PoseSetStem(const char* fileName, char* stem, size_t size, StemUse use = St
 // The 50 file names (stem.0001.lwo .. stem.0050.lwo) of the pose set a
 // chosen name stands for.
 std::vector<std::string> PoseSetFileNames(const char* fileName);
+
+// The files the window has loaded and stands for, which no output may be:
+// the base model, the files of the pose set, the sound.
+std::vector<NamedFile> LoadedFiles();

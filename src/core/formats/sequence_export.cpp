@@ -1,6 +1,8 @@
 #include "core/formats/sequence_export.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -34,6 +36,19 @@ int32_t WriteModelSequence(const char* name, LwobTemplate& lwobTemplate, ExportP
     int32_t written = 0;
     char fileName[4200];
     char why[ReasonSize];
+    visibleOnlyEval = 0;
+    // The frames are evaluated several at a time, each into its own copy of
+    // the display slot (which gives the vertices that are not evaluated what
+    // the slot holds), so the pose bank is read once for all of them; each
+    // frame goes into the display slot when its file is written.
+    const size_t V = (size_t)std::max(vertexCount, 0);
+    std::unique_ptr<Vec3f[]> frames(new Vec3f[EvaluateFramesMost * V + 1]);
+    Vec3f* outputs[EvaluateFramesMost];
+    for (int i = 0; i < EvaluateFramesMost; i++) {
+        outputs[i] = frames.get() + (size_t)i * V;
+        if (V) memcpy(outputs[i], DisplaySlot(), sizeof(Vec3f) * V);
+    }
+    int32_t batch = FrameRange.startFrame, evaluatedTo = batch - 1, last = evaluatedTo;
     for (int32_t f = FrameRange.startFrame; f <= FrameRange.endFrame; f++) {
         bool ok = false;
         why[0] = 0;
@@ -42,14 +57,22 @@ int32_t WriteModelSequence(const char* name, LwobTemplate& lwobTemplate, ExportP
             snprintf(fileName, sizeof fileName, "%s", name);
         } else {
             SetStatus("saving %s.", fileName);
-            FrameRange.currentFrame = f;
-            visibleOnlyEval = 0;
-            EvaluateFrame(f);
+            if (f > evaluatedTo) {
+                const int count = (int)std::min<int32_t>(EvaluateFramesMost, FrameRange.endFrame - f + 1);
+                EvaluateFrames(f, count, outputs);
+                batch = f;
+                evaluatedTo = f + count - 1;
+            }
+            FrameRange.currentFrame = last = f;
+            if (V) memcpy(DisplaySlot(), outputs[f - batch], sizeof(Vec3f) * V);
             ok = WriteLwobWithPoints(lwobTemplate, fileName, vertexCount, DisplaySlot(), why, sizeof why) > 0;
             written += ok;
         }
         if (progress && !progress(context, f, fileName, ok, why)) break;
     }
+    // Stopped inside a batch: the frame on show gets its channel states and
+    // segments back, as if it had been evaluated last.
+    if (last != evaluatedTo && last >= FrameRange.startFrame) EvaluateFrame(last);
     visibleOnlyEval = 0;
     return written;
 }
@@ -67,6 +90,12 @@ void StartSequenceExport(SequenceExport& e, const char* name)
     e.written = e.failed = 0;
     e.firstFailure[0] = e.why[0] = 0;
     e.frame = FrameRange.endFrame + 1;
+    e.templateRead = false;
+    if (FrameRange.startFrame > FrameRange.endFrame) {
+        SayWhy(e.why, sizeof e.why, "Can't save %s: the frame range %d to %d holds no frame to write", name,
+               FrameRange.startFrame, FrameRange.endFrame);
+        return;
+    }
     char reason[ReasonSize];
     e.templateRead = ReadLwobTemplate(templatePath, e.lwobTemplate, reason, sizeof reason);
     if (!e.templateRead) {

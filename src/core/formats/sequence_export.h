@@ -25,8 +25,9 @@ int32_t SaveSingleModel(const char* name, char* why, size_t whySize);
 // NAME." on the status line before each); the stem is name cut at the first
 // ".", newline or tab of the file's own name. Writes through the template
 // file. A frame that cannot be written is skipped and the export goes on;
-// why then tells how many were not written and the first reason. Leaves
-// endFrame current and visibleOnlyEval 0. Returns the files written.
+// why then tells how many were not written and the first reason; a range
+// that runs backwards writes nothing and says so. Leaves endFrame current and
+// visibleOnlyEval 0. Returns the files written.
 int32_t SaveModelSequence(const char* name, char* why, size_t whySize);
 
 // SaveModelSequence as steps, so the window shows each frame and its message

@@ -6,14 +6,15 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "core/base/file_io.h"
 #include "core/base/reasons.h"
 #include "core/formats/byte_order.h"
 #include "core/formats/lwob_reader.h"
 
-bool LwobTemplateFromBytes(const uint8_t* data, size_t size, LwobTemplate& lwobTemplate, char* why,
-                           size_t whySize)
+static bool TemplateFromBytes(const uint8_t* data, size_t size, LwobTemplate& lwobTemplate, char* why,
+                              size_t whySize)
 {
     // The reader itself finds the points, so the writer replaces exactly the
     // chunk that every reader of the output reads.
@@ -37,6 +38,18 @@ bool LwobTemplateFromBytes(const uint8_t* data, size_t size, LwobTemplate& lwobT
     return true;
 }
 
+bool LwobTemplateFromBytes(const uint8_t* data, size_t size, LwobTemplate& lwobTemplate, char* why,
+                           size_t whySize)
+{
+    // The parse and the copy each hold a model's worth of memory.
+    try {
+        return TemplateFromBytes(data, size, lwobTemplate, why, whySize);
+    } catch (const std::bad_alloc&) {
+        SayWhy(why, whySize, "%s", strerror(ENOMEM));
+        return false;
+    }
+}
+
 bool ReadLwobTemplate(const char* templatePath, LwobTemplate& lwobTemplate, char* why, size_t whySize)
 {
     if (!templatePath || !templatePath[0]) {
@@ -50,7 +63,12 @@ bool ReadLwobTemplate(const char* templatePath, LwobTemplate& lwobTemplate, char
         SayWhy(why, whySize, "can't read the template %s: %s", templatePath, reason);
         return false;
     }
-    std::unique_ptr<uint8_t[]> data(new uint8_t[st.st_size ? (size_t)st.st_size : 1]);
+    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[st.st_size ? (size_t)st.st_size : 1]);
+    if (!data) {
+        close(fd);
+        SayWhy(why, whySize, "can't read the template %s: %s", templatePath, strerror(ENOMEM));
+        return false;
+    }
     const int64_t got = ReadAll(fd, data.get(), (size_t)st.st_size, reason, sizeof reason);
     close(fd);
     if (got != (int64_t)st.st_size) {

@@ -19,28 +19,28 @@ int32_t vertexCapacity = 0;
 int32_t faceCapacity = 0;
 int32_t faceIndexCapacity = 0;
 int32_t edgeCapacity = 0;
-std::vector<Vec3f> neutral;
-std::vector<Vec3f> vertexNormals;
-std::vector<int32_t> vertexGroup;
-std::vector<Vec3f> poseBank;
-std::vector<int32_t> faceStart;
-std::vector<int32_t> faceEnd;
-std::vector<int32_t> faceSurface;
-std::vector<int32_t> faceIndices;
-std::vector<int32_t> edgeLow;
-std::vector<int32_t> edgeHigh;
-std::vector<int32_t> edgeFace;
+StoreArray<Vec3f> neutral;
+StoreArray<Vec3f> vertexNormals;
+StoreArray<int32_t> vertexGroup;
+StoreArray<Vec3f> poseBank;
+StoreArray<int32_t> faceStart;
+StoreArray<int32_t> faceEnd;
+StoreArray<int32_t> faceSurface;
+StoreArray<int32_t> faceIndices;
+StoreArray<int32_t> edgeLow;
+StoreArray<int32_t> edgeHigh;
+StoreArray<int32_t> edgeFace;
 char surfaceNames[MaxSurfaceNames][SurfaceNameSize];
 uint32_t faceListVersion = 0;
 
 // Editing: the selection and the brush's copies, sized with the model and
 // cleared with it; rewritten by every stroke and selection.
-std::vector<Vec3f> undoCopy;
-std::vector<Vec3f> thumbnailSave;
-std::vector<Vec3f> editStart;
-std::vector<Vec3f> editSmoothed;
-std::vector<float> selectionWeight;
-std::vector<int32_t> vertexDrawn;
+StoreArray<Vec3f> undoCopy;
+StoreArray<Vec3f> thumbnailSave;
+StoreArray<Vec3f> editStart;
+StoreArray<Vec3f> editSmoothed;
+StoreArray<float> selectionWeight;
+StoreArray<int32_t> vertexDrawn;
 // The model's files: the template written from it and the file itself.
 char templatePath[256];
 char modelPath[4096];
@@ -55,6 +55,14 @@ char posePath[256];
 int32_t visibleOnlyEval = 0;
 uint32_t poseVersion[PoseSlotCount];
 
+// An array of n zeroes in fresh memory, whatever it held before.
+template <class T>
+static void Fresh(StoreArray<T>& array, size_t n)
+{
+    StoreArray<T>().swap(array);
+    array.resize(n);
+}
+
 void AllocateMeshStore(int32_t V, int32_t F, int32_t minFaceIndices)
 {
     if (V < 0) V = 0;
@@ -67,24 +75,15 @@ void AllocateMeshStore(int32_t V, int32_t F, int32_t minFaceIndices)
     // the edge count whatever the faces look like.
     edgeCapacity = std::max(18 * faceSlots, minFaceIndices);
 
-    neutral.assign(V, Vec3f{});
-    vertexNormals.assign(V, Vec3f{});
-    undoCopy.assign(V, Vec3f{});
-    thumbnailSave.assign(V, Vec3f{});
-    editStart.assign(V, Vec3f{});
-    editSmoothed.assign(V, Vec3f{});
-    selectionWeight.assign(V, 0.0f);
-    vertexGroup.assign(V, 0);
-    vertexDrawn.assign(V, 0);
-    poseBank.assign((size_t)PoseSlotCount * V, Vec3f{});
-
-    faceStart.assign(faceCapacity, 0);
-    faceEnd.assign(faceCapacity, 0);
-    faceSurface.assign(faceCapacity, 0);
-    faceIndices.assign(faceIndexCapacity, 0);
-    edgeLow.assign(edgeCapacity, 0);
-    edgeHigh.assign(edgeCapacity, 0);
-    edgeFace.assign(edgeCapacity, 0);
+    for (auto* v : {&neutral, &vertexNormals, &undoCopy, &thumbnailSave, &editStart, &editSmoothed})
+        Fresh(*v, (size_t)V);
+    Fresh(selectionWeight, (size_t)V);
+    Fresh(vertexGroup, (size_t)V);
+    Fresh(vertexDrawn, (size_t)V);
+    Fresh(poseBank, (size_t)PoseSlotCount * V);
+    for (auto* v : {&faceStart, &faceEnd, &faceSurface}) Fresh(*v, (size_t)faceCapacity);
+    Fresh(faceIndices, (size_t)faceIndexCapacity);
+    for (auto* v : {&edgeLow, &edgeHigh, &edgeFace}) Fresh(*v, (size_t)edgeCapacity);
     faceListVersion++;
     PosesChanged(AllPoses);
 }
@@ -92,11 +91,11 @@ void AllocateMeshStore(int32_t V, int32_t F, int32_t minFaceIndices)
 void FreeMeshStore()
 {
     for (auto* v : {&neutral, &vertexNormals, &undoCopy, &thumbnailSave, &editStart, &editSmoothed, &poseBank})
-        std::vector<Vec3f>().swap(*v);
-    std::vector<float>().swap(selectionWeight);
-    for (auto* v : {&vertexGroup, &vertexDrawn, &faceStart, &faceEnd, &faceSurface, &faceIndices,
-                    &edgeLow, &edgeHigh, &edgeFace})
-        std::vector<int32_t>().swap(*v);
+        Fresh(*v, 0);
+    Fresh(selectionWeight, 0);
+    for (auto* v : {&vertexGroup, &vertexDrawn, &faceStart, &faceEnd, &faceSurface, &faceIndices, &edgeLow,
+                    &edgeHigh, &edgeFace})
+        Fresh(*v, 0);
     vertexCapacity = faceCapacity = faceIndexCapacity = edgeCapacity = 0;
 }
 

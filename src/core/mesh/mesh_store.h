@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "core/base/vec3f.h"
@@ -27,6 +30,34 @@ enum SurfaceState : int32_t {
     SurfaceHidden = 2,
 };
 
+// The arrays come zeroed from the system, and a page of them costs nothing
+// until it is first written: what a run never writes (the editing copies and
+// the spare capacity of a command-line export) is never touched. So an array
+// is sized once, from empty: resize() of one that had shrunk would not clear
+// the elements it takes back.
+template <class T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <class U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) {}
+    T* allocate(size_t n)
+    {
+        void* p = calloc(n ? n : 1, sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) { free(p); }
+    template <class U>
+    void construct(U*) {}   // already zero
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) { ::new ((void*)p) U(std::forward<Args>(args)...); }
+    template <class U>
+    bool operator==(const ZeroedAllocator<U>&) const { return true; }
+};
+template <class T>
+using StoreArray = std::vector<T, ZeroedAllocator<T>>;
+
 // Counts. vertexCount and faceCount are 0 until a model is loaded; edgeCount
 // is -1 until the edge list is first built.
 extern int32_t vertexCount;
@@ -43,31 +74,31 @@ extern int32_t faceIndexCapacity;
 extern int32_t edgeCapacity;
 
 // Per-vertex arrays (vertexCapacity entries).
-extern std::vector<Vec3f> neutral;
-extern std::vector<Vec3f> vertexNormals;
-extern std::vector<Vec3f> undoCopy;
-extern std::vector<Vec3f> thumbnailSave;
-extern std::vector<Vec3f> editStart;
-extern std::vector<Vec3f> editSmoothed;
-extern std::vector<float> selectionWeight;
-extern std::vector<int32_t> vertexGroup;
-extern std::vector<int32_t> vertexDrawn;
+extern StoreArray<Vec3f> neutral;
+extern StoreArray<Vec3f> vertexNormals;
+extern StoreArray<Vec3f> undoCopy;
+extern StoreArray<Vec3f> thumbnailSave;
+extern StoreArray<Vec3f> editStart;
+extern StoreArray<Vec3f> editSmoothed;
+extern StoreArray<float> selectionWeight;
+extern StoreArray<int32_t> vertexGroup;
+extern StoreArray<int32_t> vertexDrawn;
 
 // 52 slots of vertexCapacity points each; slot s starts at s * vertexCount
 // (the slots are packed by the current vertexCount, not the capacity).
-extern std::vector<Vec3f> poseBank;
+extern StoreArray<Vec3f> poseBank;
 
 // Faces of the base model in file order: face f uses
 // faceIndices[faceStart[f]] .. faceIndices[faceEnd[f] - 1].
-extern std::vector<int32_t> faceStart;
-extern std::vector<int32_t> faceEnd;
-extern std::vector<int32_t> faceSurface;
-extern std::vector<int32_t> faceIndices;
+extern StoreArray<int32_t> faceStart;
+extern StoreArray<int32_t> faceEnd;
+extern StoreArray<int32_t> faceSurface;
+extern StoreArray<int32_t> faceIndices;
 
 // Unique undirected edges in order of first appearance.
-extern std::vector<int32_t> edgeLow;
-extern std::vector<int32_t> edgeHigh;
-extern std::vector<int32_t> edgeFace;
+extern StoreArray<int32_t> edgeLow;
+extern StoreArray<int32_t> edgeHigh;
+extern StoreArray<int32_t> edgeFace;
 
 extern char surfaceNames[MaxSurfaceNames][SurfaceNameSize];
 extern int32_t surfaceState[MaxGroups];
@@ -85,7 +116,7 @@ inline Vec3f* DisplaySlot() { return poseBank.data(); }
 // Allocates every array for V vertices and F faces (1.5 x F face slots, 35
 // indices and 18 edges per slot). minFaceIndices raises the index and edge
 // room to what a particular model needs, so no model can overflow the store.
-// Zeroes vertexDrawn, vertexGroup and the face arrays; leaves the counts.
+// Every array comes zeroed, in memory no one has written yet; leaves the counts.
 void AllocateMeshStore(int32_t V, int32_t F, int32_t minFaceIndices = 0);
 void FreeMeshStore();
 // Counts the allocations: faces are only ever written into a freshly

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "core/anim/pose_table.h"
@@ -284,7 +285,12 @@ std::string FormatScene(const Scene& scene, const char* sceneFolder)
 int WriteScene(const char* fileName, const Scene& scene)
 {
     if (!fileName || !fileName[0]) return ENOENT;
-    const std::string text = FormatScene(scene, FolderOf(fileName).c_str());
+    std::string text;
+    try {
+        text = FormatScene(scene, FolderOf(fileName).c_str());
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    }
     return WriteFileReplacing(fileName, text.data(), text.size());
 }
 

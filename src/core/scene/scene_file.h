@@ -79,7 +79,7 @@ int32_t ReadSceneText(const char* text, size_t size, Scene& scene, std::string* 
 // Writes the scene to fileName. The text goes to a temporary file beside it
 // that is renamed into place, so an existing scene is never truncated before
 // the new one is complete. Returns 0 on success, else an errno (the file is
-// then unchanged).
+// then unchanged; ENOMEM when the text does not fit in memory).
 int WriteScene(const char* fileName, const Scene& scene);
 
 // Reads the file fileName into scene as ReadSceneText does, and resolves the

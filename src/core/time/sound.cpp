@@ -49,10 +49,6 @@ bool SoundLengthUsable(int64_t lengthMs, char* why, size_t whySize)
     return false;
 }
 
-char soundPath[4096] = "";
-
-void ResetSoundPath() { soundPath[0] = 0; }
-
 void TakeLoadedSound(int64_t lengthMs)
 {
     SoundLoaded = 1;

@@ -36,11 +36,6 @@ int32_t SoundEndFrame(int64_t lengthMs);
 // when it is too short for the two frames a range needs.
 bool SoundLengthUsable(int64_t lengthMs, char* why, size_t whySize);
 
-// The file of the loaded sound, as it was named (empty while none is loaded);
-// whoever loads a sound sets it.
-extern char soundPath[4096];
-void ResetSoundPath();
-
 // A sound of lengthMs is now loaded: SoundLoaded 1; the range becomes
 // 1 .. SoundEndFrame, which is also SoundFrameCount; the current frame 1.
 void TakeLoadedSound(int64_t lengthMs);

@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "window/draw/buffers.h"
 #include "window/draw/primitives.h"
@@ -401,6 +402,47 @@ void ShowStaleStatus()
 {
     if (statusStale && PlatformWindowOpen())
         PaintStatusNow(statusText);
+}
+
+static bool FitsStatusLine(const std::string& text)
+{
+    int x0, y0, x1, y1;
+    StatusBoxRect(&x0, &y0, &x1, &y1);
+    const int room = OverlayToPixelX(x1) - OverlayToPixelX(x0 + 12);
+    return text.size() < StatusTextSize && PlatformTextWidth(text.c_str()) <= room;
+}
+
+std::string StatusTextNaming(const char* text, const char* path)
+{
+    std::string shown = text;
+    const std::string file = path ? path : "";
+    const size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+    const size_t at = folder.size() > 4 ? shown.find(folder) : std::string::npos;
+    if (at != std::string::npos && !FitsStatusLine(shown)) {
+        // The most of the folder that fits, its first and last characters kept.
+        auto cut = [&](size_t keep) {
+            return shown.substr(0, at) + folder.substr(0, (keep + 1) / 2) + "..." +
+                   folder.substr(folder.size() - keep / 2) + shown.substr(at + folder.size());
+        };
+        size_t low = 2, high = folder.size() - 4;
+        if (FitsStatusLine(cut(low))) {
+            while (low < high) {
+                const size_t mid = (low + high + 1) / 2;
+                if (FitsStatusLine(cut(mid)))
+                    low = mid;
+                else
+                    high = mid - 1;
+            }
+        }
+        shown = cut(low);
+    }
+    return shown;
+}
+
+void ShowStatusNaming(const char* text, const char* path)
+{
+    ShowStatusNow("%s", StatusTextNaming(text, path).c_str());
 }
 
 void DrawBanner()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/base/status.h"
 #include "core/base/vec3f.h"
@@ -95,6 +96,13 @@ struct StatusLogState {
     int32_t count;
 };
 extern StatusLogState StatusLog;
+
+// A text that names the file path, made to fit the status line (255
+// characters and the width of the box): the middle of the path's folder
+// gives way ("/home/ann/pro...ds/x.lwo"), so that the file's own name and the
+// reason after it stay whole. ShowStatusNaming shows it with ShowStatusNow.
+std::string StatusTextNaming(const char* text, const char* path);
+void ShowStatusNaming(const char* text, const char* path);
 
 void DrawBanner();
 void DrawLayoutFrames(int filled);

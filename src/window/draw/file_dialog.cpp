@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -26,9 +26,9 @@ static char refusal[600];
 
 const char* FileDialogRefusal() { return refusal; }
 
-static void Refuse(const char* format, const char* name)
+static void Refuse(const std::string& text, const char* name)
 {
-    snprintf(refusal, sizeof refusal, format, name);
+    snprintf(refusal, sizeof refusal, "%s", StatusTextNaming(text.c_str(), name).c_str());
     ShowStatusNow("%s", refusal);
 }
 static std::string dialogFolder;
@@ -62,10 +62,23 @@ void AppendDefaultExtension(char* name, size_t size, const char* ext)
     snprintf(name + len, size - len, ".%s", ext);
 }
 
-static bool FileExists(const char* name)
+// Why name cannot be opened as a file: the system's reason when it is not
+// there, or what it is instead. Empty for a regular file.
+static std::string WhyNotAFile(const char* name)
 {
     struct stat st;
-    return stat(name, &st) == 0 && S_ISREG(st.st_mode);
+    if (stat(name, &st) != 0) return strerror(errno);
+    if (S_ISREG(st.st_mode)) return "";
+    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    if (S_ISFIFO(st.st_mode)) return "it is a named pipe, not a file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device, not a file";
+    if (S_ISSOCK(st.st_mode)) return "it is a socket, not a file";
+    return "it is not a regular file";
+}
+
+static std::string CantOpen(const char* name, const std::string& why)
+{
+    return std::string("Can't open ") + name + ": " + why;
 }
 
 static void RememberFolder(const char* name)
@@ -150,8 +163,9 @@ static void CompleteName(std::string& text, std::string& note)
     }
 }
 
-// Returns true with the accepted text, false when cancelled.
-static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen)
+// Returns true with the accepted text, false when cancelled; refusedName is
+// then the name last refused, if the note about it was still shown.
+static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen, std::string* refusedName)
 {
     std::string text = StartFolder();
     if (!text.empty() && text.back() != '/')
@@ -192,10 +206,14 @@ static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen
                 snprintf(buffer, sizeof buffer, "%s", name.c_str());
                 AppendDefaultExtension(buffer, sizeof buffer, request.defaultExtension);
                 const size_t len = strlen(buffer);
+                const std::string why = request.mustExist ? WhyNotAFile(buffer) : "";
+                refusedName->clear();
                 if (text.empty() || text.back() == '/')
                     note = "Type a file name.";
-                else if (request.mustExist && !FileExists(buffer))
-                    note = std::string("Can't open ") + buffer + ": No such file or directory";
+                else if (!why.empty()) {
+                    note = CantOpen(buffer, why);
+                    *refusedName = buffer;
+                }
                 else if (len == 0 || len >= 500)
                     note = "The name is too long.";
                 else {
@@ -209,6 +227,7 @@ static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen
                 while (!text.empty() && (text.back() & 0xC0) == 0x80) text.pop_back();
                 if (!text.empty()) text.pop_back();
                 note.clear();
+                refusedName->clear();
                 changed = true;
             }
             break;
@@ -221,6 +240,7 @@ static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen
                 text.clear();
             text += e.text;
             note.clear();
+            refusedName->clear();
             changed = true;
             break;
         case EventExpose:
@@ -284,28 +304,36 @@ bool RunFileDialog(const FileDialogRequest& request, char* name, size_t size)
                 char buffer[4096];
                 snprintf(buffer, sizeof buffer, "%s", chosen.c_str());
                 AppendDefaultExtension(buffer, sizeof buffer, request.defaultExtension);
-                if (FileExists(buffer))
+                const std::string why = WhyNotAFile(buffer);
+                if (why.empty())
                     break;
-                ShowStatusNow("Can't open %s: No such file or directory", buffer);
+                ShowStatusNaming(CantOpen(buffer, why).c_str(), buffer);
             }
             PlatformRaiseWindow();
         }
         if (result == -1) {
             chosen.clear();
-            if (!PromptInWindow(request, &chosen))
+            std::string refusedName;
+            if (!PromptInWindow(request, &chosen, &refusedName)) {
                 chosen.clear();
+                // Cancelled on a name it refused: why stays said once the
+                // prompt is gone.
+                if (!refusedName.empty())
+                    Refuse(CantOpen(refusedName.c_str(), WhyNotAFile(refusedName.c_str())), refusedName.c_str());
+            }
         }
     }
     if (chosen.empty())
         return false;
     if (chosen.size() >= size) {
-        Refuse("The file name is too long: %.80s...", chosen.c_str());
+        Refuse("The file name is too long: " + chosen.substr(0, 80) + "...", "");
         return false;
     }
     snprintf(name, size, "%s", chosen.c_str());
     AppendDefaultExtension(name, size, request.defaultExtension);
-    if (request.mustExist && !FileExists(name)) {
-        Refuse("Can't open %s: No such file or directory", name);
+    const std::string why = request.mustExist ? WhyNotAFile(name) : "";
+    if (!why.empty()) {
+        Refuse(CantOpen(name, why), name);
         name[0] = 0;
         return false;
     }

@@ -40,7 +40,7 @@ void ResetPosePanel()
 
 // The normals of a thumbnail's pose, kept apart from the view's: playback
 // draws with the normals of the view's last draw.
-static std::vector<Vec3f> thumbnailNormals;
+static StoreArray<Vec3f> thumbnailNormals;
 
 enum { PanelClickX0 = 759, PanelClickY0 = 250, PanelClickX1 = 1273, PanelClickY1 = 957 };
 

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/cp1252.h"
+
 static std::string fontFile;
 static float glyphAdvance[256];
 
@@ -55,20 +57,11 @@ static bool MatchFont(const char* family, bool exact, std::string* file, int* in
     return ok;
 }
 
-// Unicode of the cp1252 codes 128..159; 0 where cp1252 has no character.
-static const uint16_t cp1252High[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,
-    0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A,
-    0x0153, 0, 0x017E, 0x0178,
-};
-
 static unsigned UnicodeOfCode(int code)
 {
     if (code < 32)
         return 0;   // control codes draw nothing
-    if (code >= 128 && code < 160)
-        return cp1252High[code - 128];
-    return (unsigned)code;   // ASCII and Latin-1 agree with cp1252 elsewhere
+    return UnicodeOfCp1252((uint8_t)code);
 }
 
 // A glyph with no pixels still needs a bitmap: a 0x0 glBitmap inside a display

@@ -114,8 +114,13 @@ bool PlatformOpenWindow(const char* title, int width, int height)
 
 bool PlatformScreenSize(int* width, int* height)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return false;
+    // As for the window: a server that just lost its last client refuses
+    // connections for a moment.
+    for (int tries = 0; SDL_InitSubSystem(SDL_INIT_VIDEO) != 0; tries++) {
+        if (tries == 20)
+            return false;
+        SDL_Delay(50);
+    }
     SDL_Rect usable;
     const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
     if (known) {

@@ -56,7 +56,6 @@ void StartUp()
     ResetMenuState();
     EmptyThumbnailCache();
     EmptyPreviewStore();
-    ResetSoundPath();
     ResetSceneFile();
     ResetHelp();
     ResetSurfacePanel();

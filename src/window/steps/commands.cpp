@@ -17,6 +17,7 @@
 #include "core/base/file_io.h"
 #include "core/base/frames.h"
 #include "core/base/modes.h"
+#include "core/base/output_rule.h"
 #include "core/base/reasons.h"
 #include "core/base/status.h"
 #include "core/formats/breakdown.h"
@@ -154,7 +155,7 @@ static int LoadModelInWindow(const char* name, char* why, size_t whySize)
 static bool GetModelChosen(const char* name, char* why, size_t whySize)
 {
     const int result = LoadModelInWindow(name, why, whySize);
-    if (why[0]) ShowStatusNow("%s", why);
+    if (why[0]) ShowStatusNaming(why, name);
     return result == ModelBaseLoaded;
 }
 
@@ -463,43 +464,26 @@ void OpenDroppedFile(const char* path)
 // ---------------------------------------------------------------------------
 // PUT
 
-// Whether writing outputs would replace the loaded model or a file of the
-// loaded pose set; says so on the status line ("Can't save over ...").
-static bool WouldReplaceInputs(const std::vector<std::string>& outputs)
+// Whether the outputs may be written: none is one of the loaded files and no
+// two are one file. Says why not in why.
+static bool MayWrite(const std::vector<NamedFile>& outputs, char* why, size_t whySize)
 {
-    std::vector<std::string> inputs;
-    if (modelPath[0]) inputs.push_back(modelPath);
-    if (posePath[0]) {
-        const std::vector<std::string> poseFiles = PoseSetFileNames(posePath);
-        inputs.insert(inputs.end(), poseFiles.begin(), poseFiles.end());
-    }
-    size_t output = 0, input = 0;
-    if (!FindSameFile(outputs, inputs, &output, &input)) return false;
-    ShowStatusNow("Can't save over %s: it is the loaded %s %s", OwnName(outputs[output].c_str()),
-                  input == 0 && modelPath[0] ? "model" : "pose file", inputs[input].c_str());
-    return true;
+    return OutputsMayBeWritten(outputs, LoadedFiles(), OutputOwnName, why, whySize);
 }
 
 void PutPosesCommand()
 {
     char name[DialogNameSize];
     char why[ReasonSize] = "";
-    bool refused = false;
     if (RunFileDialog(savePosesDialog, name, sizeof name)) {
-        refused = WouldReplaceInputs(PoseSetFileNames(name));
-        if (!refused) SavePoseSetShowingSteps(name, why, sizeof why);
-    }
-    if (refused) {
-        char kept[StatusTextSize];
-        memcpy(kept, statusText, sizeof kept);
-        FullRedraw();
-        ShowStatusNow("%s", kept);
-        putPosesState = 0;
-        return;
+        std::vector<NamedFile> outputs;
+        for (const std::string& file : PoseSetFileNames(name))
+            outputs.push_back({file, "pose file " + std::to_string(outputs.size() + 1)});
+        if (MayWrite(outputs, why, sizeof why)) SavePoseSetShowingSteps(name, why, sizeof why);
     }
     FullRedraw();
     if (why[0]) {
-        ShowStatusNow("%s", why);
+        ShowStatusNaming(why, name);
     } else if (name[0]) {
         const std::vector<std::string> files = PoseSetFileNames(name);
         ShowStatusNow("Saved 50 poses: %s to %s", OwnName(files.front().c_str()), OwnName(files.back().c_str()));
@@ -509,6 +493,11 @@ void PutPosesCommand()
 
 static bool SaveSceneAs(const char* name)
 {
+    char why[ReasonSize];
+    if (!MayWrite({{name, "the scene"}}, why, sizeof why)) {
+        ShowStatusNow("%s", why);
+        return false;
+    }
     ShowStatusNow("saving %s.", name);
     std::unique_ptr<Scene> scene(new Scene);
     SceneForWriting(*scene);
@@ -573,14 +562,16 @@ void PutSingleModelCommand()
     char name[DialogNameSize];
     const bool chosen = RunFileDialog(saveSingleDialog, name, sizeof name);
     FullRedraw();
-    if (chosen) {
-        char why[ReasonSize];
+    char why[ReasonSize];
+    if (chosen && !MayWrite({{name, "the model"}}, why, sizeof why)) {
+        ShowStatusNow("%s", why);
+    } else if (chosen) {
         const int32_t written = SaveSingleModel(name, why, sizeof why);
         ShowStaleStatus();
         ShowExportedFrame();
         ShowExportFinished();
         if (!written) {
-            ShowStatusNow("%s", why);
+            ShowStatusNaming(why, name);
         } else {
             ShowStatusNow("Saved %s: the head as shown, %s points", OwnName(name), WithCommas(vertexCount).c_str());
             MarkHeadSaved();
@@ -596,11 +587,15 @@ void PutModelSequenceCommand()
     FullRedraw();
     RebuildKeyLists();
     if (chosen) {
-        std::vector<std::string> outputs;
+        std::vector<NamedFile> outputs;
         char frameName[4200];
         for (int32_t f = FrameRange.startFrame; f <= FrameRange.endFrame; f++)
-            if (SequenceFrameName(name, f, frameName, sizeof frameName)) outputs.push_back(frameName);
-        if (!WouldReplaceInputs(outputs)) {
+            if (SequenceFrameName(name, f, frameName, sizeof frameName))
+                outputs.push_back({frameName, "frame " + std::to_string(f)});
+        char why[ReasonSize];
+        if (!MayWrite(outputs, why, sizeof why)) {
+            ShowStatusNow("%s", why);
+        } else {
             std::unique_ptr<SequenceExport> e(new SequenceExport);
             StartSequenceExport(*e, name);
             ShowStaleStatus();
@@ -610,10 +605,10 @@ void PutModelSequenceCommand()
             }
             ShowExportFinished();
             if (e->why[0])
-                ShowStatusNow("%s", e->why);
+                ShowStatusNaming(e->why, name);
             else if (!outputs.empty())
                 ShowStatusNow("Saved frames %d to %d: %s to %s", FrameRange.startFrame, FrameRange.endFrame,
-                              OwnName(outputs.front().c_str()), OwnName(outputs.back().c_str()));
+                              OwnName(outputs.front().path.c_str()), OwnName(outputs.back().path.c_str()));
         }
     }
     putSequenceState = 0;
@@ -628,12 +623,14 @@ void PutGltfCommand()
     FullRedraw();
     ShowRefusal();
     RebuildKeyLists();
-    if (chosen && !WouldReplaceInputs({name})) {
+    char why[ReasonSize];
+    if (chosen && !MayWrite({{name, "the glTF file"}}, why, sizeof why)) {
+        ShowStatusNow("%s", why);
+    } else if (chosen) {
         ShowStatusNow("saving %s.", name);
-        char why[ReasonSize];
         GltfFigures figures;
         if (!SaveGltfAnimation(name, GltfLinear, &figures, why, sizeof why))
-            ShowStatusNow("%s", why);
+            ShowStatusNaming(why, name);
         else if (figures.targets == 0)
             ShowStatusNow("wrote %s: no pose moves the head, so it holds no animation", OwnName(name));
         else
@@ -665,7 +662,7 @@ bool LoadDemoAtStart()
     // Files that are missing or damaged (a full disk, an editor, a crash)
     // are written again, so the demo always starts on a whole head.
     char why[ReasonSize];
-    if (!DemoFilesUsable(folder) && !WriteDemoFiles(folder, why, sizeof why)) {
+    if (!DemoFilesUsable(folder) && !WriteDemoFiles(folder, DemoIntoCache, why, sizeof why)) {
         ShowStatusNow("%s", why);
         return false;
     }
