@@ -47,7 +47,6 @@ struct Setup {
         s.endFrame = 9998;
         s.frameRate = 30.0f;
         s.lastFrame = 10000;
-        s.soundFrames = 9998;
         snprintf(s.modelFile, sizeof s.modelFile, "%s/head.lwo", BenchFolder().c_str());
         snprintf(s.poseFile, sizeof s.poseFile, "%s/head.0001.lwo", BenchFolder().c_str());
         snprintf(s.soundFile, sizeof s.soundFile, "%s/talk.wav", BenchFolder().c_str());

@@ -1,8 +1,11 @@
 // A/V sync soak: the real window plays the demo head in a loop against a
 // sound under whatever audio driver SDL gives (run it with the dummy driver
 // to need no sound card) for the given number of seconds, and reports how
-// far each shown frame was from the sound's position when it was shown, and
-// how much resident memory grew. Not a Google Benchmark: run it through
+// many frames a second it showed, how far each shown frame was from the
+// sound's position when it was shown, and how much resident memory grew. It
+// passes when no frame is shown ahead of its sound or more than one frame
+// behind, at least 29.5 frames a second are shown at 30 frames/s, and memory
+// grows by less than 1 MB. Not a Google Benchmark: run it through
 // bench/av_soak.sh.
 #include <cstdio>
 #include <cstdlib>
@@ -114,8 +117,9 @@ int main(int argc, char** argv)
     CloseWindow();
     std::string command = std::string("rm -rf '") + folder + "'";
     if (system(command.c_str())) {}
-    const bool inSync = lagHist[2] == 0 && lagHist[3] == 0;
+    const bool inSync = lagHist[2] == 0 && lagHist[3] == 0 && ahead == 0;
     const bool lean = rssEnd - rssStart < 1024;
-    printf("soak: %s\n", inSync && lean ? "PASS" : "FAIL");
-    return inSync && lean ? 0 : 1;
+    const bool everyFrame = (double)shown / seconds >= 29.5 * FrameRate / 30.0;
+    printf("soak: %s\n", inSync && lean && everyFrame ? "PASS" : "FAIL");
+    return inSync && lean && everyFrame ? 0 : 1;
 }

@@ -292,3 +292,66 @@ TEST_F(SculptTest, TheHistoryKeepsWithinItsMemoryAndSaysOnceWhenItDropsSteps)
 }
 
 }  // namespace
+
+namespace {
+
+// Changes of the keys between which other frames were shown: each is one
+// step, the frames shown in between are none, and undo and redo return to
+// the keys, the frame and the head from before and after each.
+TEST_F(EditCommands, KeyStepsAreStepsAndTheFramesShownBetweenThemAreNot)
+{
+    RebuildKeyLists();
+    ClearEditHistory();
+    struct Moment {
+        std::vector<int32_t> track;
+        int32_t frame;
+        std::vector<Vec3f> head;
+    };
+    auto now = [] {
+        return Moment{std::vector<int32_t>(PhonemeTrack[0], PhonemeTrack[0] + TrackFrameCount), FrameRange.currentFrame,
+                      Copy(DisplaySlot(), vertexCount)};
+    };
+    auto same = [&](const Moment& m) {
+        return m.track == std::vector<int32_t>(PhonemeTrack[0], PhonemeTrack[0] + TrackFrameCount) &&
+               m.frame == FrameRange.currentFrame && SameBits(DisplaySlot(), m.head.data(), vertexCount);
+    };
+    auto key = [](int frame, int pose) {
+        FrameRange.currentFrame = frame;
+        OpenKeyStep("key");
+        PhonemeTrack[0][frame] = pose;
+        RebuildKeyLists();
+        CloseKeyStep();
+    };
+    // A key at 10, then frame 20 shown (as the arrows or a click show it),
+    // then a key there: two steps.
+    key(10, 40);
+    const Moment afterFirst = now();
+    FrameRange.currentFrame = 20;
+    EvaluateFrame(20);
+    const Moment beforeSecond = now();
+    key(20, 45);
+    const Moment afterSecond = now();
+    EXPECT_EQ(EditStepCount(), 2);
+    // A key step that changed nothing is none.
+    key(20, 45);
+    EXPECT_EQ(EditStepCount(), 2);
+
+    UndoEdit();
+    EXPECT_TRUE(same(beforeSecond));
+    UndoEdit();
+    EXPECT_TRUE(Says("Undid key; 0 more steps"));
+    EXPECT_EQ(PhonemeTrack[0][10], NoKey);
+    EXPECT_EQ(FrameRange.currentFrame, 10);
+    RedoEdit();
+    EXPECT_TRUE(same(afterFirst));
+    RedoEdit();
+    EXPECT_TRUE(same(afterSecond));
+    RedoEdit();
+    EXPECT_TRUE(Says("Nothing to redo"));
+    // A new step forgets what could be redone.
+    UndoEdit();
+    key(30, 33);
+    EXPECT_EQ(RedoStepCount(), 0);
+}
+
+}  // namespace

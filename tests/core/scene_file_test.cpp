@@ -216,12 +216,12 @@ TEST_F(SceneTest, ReaderTakesWhatItCanAndSkipsWhatBreaksALimit)
     EXPECT_EQ(FrameRate, 30.0f);
     EXPECT_EQ(SpeedNtsc, 1);
 
-    // The end is held to the sound's length; numbers below the transport's
-    // own limits are raised to them.
+    // The end may pass the sound's length (those frames play in silence);
+    // numbers below the transport's own limits are raised to them.
     SoundLoaded = 1;
     SoundFrameCount = 299;
     ReadText("range 1 500\n");
-    EXPECT_EQ(FrameRange.endFrame, 299);
+    EXPECT_EQ(FrameRange.endFrame, 500);
     ReadText("range -4 0\nspeed zzz\n");
     EXPECT_EQ(FrameRange.startFrame, 1);
     EXPECT_EQ(FrameRange.endFrame, 2);

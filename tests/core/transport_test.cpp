@@ -104,12 +104,18 @@ TEST_F(Transport, TheRangeASoundGives)
     EXPECT_EQ(SoundFrameCount, 299);
 }
 
+// Without a sound the frames come at the frame rate, however often the
+// step runs: a tick every 34 ms shows each frame once, ticks in between show
+// the same frame again.
 TEST_F(Transport, ForwardWithoutSoundLoopsBeforeTheEndFrame)
 {
     FrameRange = {1, 1, 10};
+    StartTakeClock(1, 10, 5000);
     std::vector<int32_t> shown;
-    for (int i = 0; i < 11; i++) {
-        EXPECT_FALSE(AdvanceForward(5000)) << "no sound to start again";
+    for (int i = 1; i <= 11; i++) {
+        EXPECT_FALSE(AdvanceForward(5000 + 34 * i - 20, 0)) << "no sound to start again";
+        EXPECT_EQ(FrameRange.currentFrame, i == 9 ? 9 : shown.empty() ? 1 : shown.back()) << "between ticks " << i;
+        AdvanceForward(5000 + 34 * i, 0);
         shown.push_back(FrameRange.currentFrame);
     }
     EXPECT_EQ(shown, (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3}));
@@ -118,26 +124,65 @@ TEST_F(Transport, ForwardWithoutSoundLoopsBeforeTheEndFrame)
 TEST_F(Transport, ForwardFollowsTheSoundsClock)
 {
     LoadTenSeconds();
+    StartTakeClock(1, 299, 0);
     struct Step { int32_t ms; int32_t frame; };
     // Frames whose time passed during a slow tick are skipped, never shown late.
     const Step steps[] = {{0, 0}, {66, 1}, {67, 2}, {1000, 30}, {1500, 45}, {9832, 294}, {9866, 295}};
     for (const Step& s : steps) {
-        EXPECT_FALSE(AdvanceForward(s.ms)) << "the sound is never re-seeked to follow the picture";
+        EXPECT_FALSE(AdvanceForward(7, s.ms)) << "the sound is never re-seeked to follow the picture";
         EXPECT_EQ(FrameRange.currentFrame, s.frame) << s.ms << " ms";
         EXPECT_EQ(ShownFrame(FrameRange.currentFrame), s.frame == 0 ? 1 : s.frame);
     }
 
     // endFrame - 1 (298) wraps to the start frame and plays the range again.
     FrameRange.startFrame = 10;
-    EXPECT_TRUE(AdvanceForward(9934));
+    EXPECT_TRUE(AdvanceForward(7, 9934));
     EXPECT_EQ(FrameRange.currentFrame, 10);
 
     // Where the sound stops short of the end frame (FrameLimit), the loop
     // turns there instead of waiting for a position that never comes.
     FrameLimit = 100;
     FrameRange.currentFrame = 50;
-    EXPECT_TRUE(AdvanceForward(FrameToMs(99)));
+    EXPECT_TRUE(AdvanceForward(7, FrameToMs(99)));
     EXPECT_EQ(FrameRange.currentFrame, 10);
+}
+
+// Past the sound's end the clock goes on from the moment the sound got
+// there, so frames after it come at the frame rate; the next tick is due when
+// the next frame starts, on whichever clock runs.
+TEST_F(Transport, TheTakesClockRunsOnPastTheSound)
+{
+    TakeLoadedSound(1000);   // frames 1 to 29
+    FrameRange = {1, 1, 60};
+    StartTakeClock(1, 60, 5000);
+    struct Step { uint32_t now; int32_t soundMs; int32_t frame, nextInMs; };
+    const Step steps[] = {
+        {5000, 33, 0, 1},        // the sound's own frame, 33 ms is still frame 0
+        {5500, 533, 15, 1},      // frame 16 starts at 533.3 ms
+        {5950, 983, 29, 17},
+        // The sound stopped at 1000 ms, at about 5967; the clock goes on from there.
+        {6100, 1000, 33, 1},
+        {6200, 1000, 36, 1},
+        {6217, 1000, 37, 17},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(TakeClockFrame(s.now, s.soundMs), s.frame) << s.now;
+        EXPECT_EQ(MsUntilNextFrame(s.now, s.soundMs), s.nextInMs) << s.now;
+    }
+    EXPECT_EQ(TakeClock.onSound, 0);
+    // Forward playback loops there at endFrame - 1, with the sound started
+    // again and the clock back on it.
+    EXPECT_TRUE(AdvanceForward(6950, 1000));
+    EXPECT_EQ(FrameRange.currentFrame, 1);
+    EXPECT_EQ(TakeClock.onSound, 1);
+
+    // Without a sound the ticks are due at the frame times from the start frame.
+    SoundLoaded = 0;
+    StartTakeClock(10, 60, 100);
+    EXPECT_EQ(TakeClockFrame(100, 0), 10);
+    EXPECT_EQ(MsUntilNextFrame(100, 0), 34);
+    EXPECT_EQ(TakeClockFrame(134, 0), 11);
+    EXPECT_EQ(TakeClockFrame(133, 0), 10);
 }
 
 TEST_F(Transport, StepsAndBackwardPlaybackWrap)
@@ -179,12 +224,12 @@ TEST_F(Transport, TypedFramesKeepTheRangeRules)
         {"end 0001 becomes 2", {1, 1, 9999}, false, true, 1, {2, 1, 2}},
         {"end below the start pulls the start", {5, 5, 9999}, false, true, 3, {3, 2, 3}},
         {"end equal to the start is allowed", {5, 5, 9999}, false, true, 5, {5, 5, 5}},
-        {"end within the sound", {1, 1, 299}, true, true, 500, {299, 1, 299}},
+        {"end past the sound", {1, 1, 299}, true, true, 500, {500, 1, 500}},
         {"end 0000", {1, 1, 299}, false, true, 0, {2, 1, 2}},
         {"start 0305 pushes the end", {30, 30, 100}, false, false, 305, {305, 305, 306}},
         {"start 9999 becomes 9998", {1, 1, 9999}, false, false, 9999, {9998, 9998, 9999}},
         {"start 0000 becomes 1", {7, 7, 100}, false, false, 0, {1, 1, 100}},
-        {"a start past the sound keeps the end within it", {1, 1, 299}, true, false, 500, {298, 298, 299}},
+        {"a start past the sound", {1, 1, 299}, true, false, 500, {500, 500, 501}},
     };
     for (const Case& c : cases) {
         SoundLoaded = c.sound;
@@ -222,14 +267,15 @@ TEST_F(Transport, SpeedConvertsTheEndFrame)
     EXPECT_EQ(FrameRange.endFrame, 300);
     EXPECT_EQ(FrameRate, 30.0f);
 
-    // With a sound of 240 frames the way back stops at the sound's end.
+    // With a sound of 240 frames the range may still end past it.
     SoundLoaded = 1;
     SoundFrameCount = 240;
     SpeedFilm = 1;
     SetSpeed(24.0f);
     SpeedNtsc = 1;
     SetSpeed(30.0f);
-    EXPECT_EQ(FrameRange.endFrame, 240);
+    EXPECT_EQ(FrameRange.endFrame, 300);
+    EXPECT_EQ(SilentFramesAfterSound(), 60);
 
     // A range that shrinks keeps its two frames and its start before its end.
     SoundLoaded = 0;

@@ -81,4 +81,11 @@ TEST_F(GetBreakdown, PutsTheKeysOnTheActiveTrack)
     EXPECT_EQ(PhonemeTrack[1][12], 48);
     EXPECT_EQ(PhonemeTrack[1][270], NoKey);
     EXPECT_EQ(PhonemeKeys[1].count, 11);
+
+    // The import is one step of the edit history: undo takes every imported
+    // key away and leaves the key that was there before; the bad file left none.
+    Choose("EDIT", "undo");
+    EXPECT_STREQ(statusText, "Undid breakdown; 0 more steps can be undone");
+    for (int32_t f = 1; f < 50; f++) ASSERT_EQ(PhonemeTrack[1][f], NoKey) << "frame " << f;
+    EXPECT_EQ(PhonemeTrack[1][50], 34);
 }

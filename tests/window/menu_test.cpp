@@ -25,7 +25,7 @@ TEST_F(MenuColumn, TableHasSevenMenusInOrderWithTheGeometryOfTheColumn)
         EXPECT_EQ(MenuItemRect(speed, i).y1, itemY[i][1]);
     }
     EXPECT_STREQ(MenuBar.menus[speed].items[1].label, "NTSC Video");
-    EXPECT_EQ(MenuBar.menus[FindMenu("EDIT")].itemCount, 7);
+    EXPECT_EQ(MenuBar.menus[FindMenu("EDIT")].itemCount, 8);
     // Every item whose subsystem exists runs something.
     for (int m = 0; m < MenuBar.menuCount; m++)
         for (int i = 0; i < MenuBar.menus[m].itemCount; i++)

@@ -1,6 +1,7 @@
 // Acting a performance on the demo head: recording channel 1 from a mouse
 // path while the voice plays, Esc in the middle of a take, and TEST MODE from
 // the T key and from the TEST button.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -16,8 +17,11 @@
 #include "window/draw/boxes.h"
 #include "window/panels/pose_panel.h"
 #include "core/mesh/mesh_store.h"
+#include "core/sculpt/edit_history.h"
+#include "core/time/sound.h"
 #include "window/view/view.h"
 #include "window/steps/commands.h"
+#include "window/steps/sound_track.h"
 #include "window_harness.h"
 
 namespace {
@@ -114,11 +118,11 @@ TEST_F(Performance, RecordingFollowsTheMousePathFrameByFrame)
     ASSERT_TRUE(AppMode == ModeRecord || FrameRange.currentFrame == 1);
     EXPECT_EQ(PerformanceChannels[0].enabled, 1);
     EXPECT_NE(std::string(GroupButtons[0].label).find(" *"), std::string::npos) << GroupButtons[0].label;
-    for (int i = 1; AppMode == ModeRecord; i++) {
-        const int k = i < 31 ? i : 30;
-        if (AppMode == ModeRecord) moveAlong(k);
-        if (i > 31)
-            PumpOneEvent(true);   // the timer's next tick
+    // The take runs on the voice's clock: the mouse goes on along the path
+    // as the frames come.
+    while (AppMode == ModeRecord) {
+        moveAlong(std::min(FrameRange.currentFrame, 30));
+        PumpOneEvent(true);
     }
     EXPECT_EQ(AppMode, ModeIdle);
     EXPECT_EQ(InputTable[InputRecordState], 0) << "the record lamp is out";
@@ -159,13 +163,51 @@ TEST_F(Performance, RecordingFollowsTheMousePathFrameByFrame)
     EXPECT_LT(off, moved * 1e-3f);
 }
 
+// Mouse motion much faster than the frame rate all through a take: the take
+// lasts as long as its stretch of the voice and every frame holds one sample.
+// The whole take is one step that undo takes back and redo puts again.
+TEST_F(Performance, ATakeLastsAsLongAsTheVoiceHoweverFastTheMouseMoves)
+{
+    ASSERT_TRUE(SoundLoaded);
+    ClearEditHistory();
+    MoveTo(PathX(0), PathY(0));
+    Tap(UsbX);
+    ASSERT_EQ(AppMode, ModeRecord);
+    const uint32_t start = PlatformTicks();
+    int moves = 0;
+    while (AppMode == ModeRecord && PlatformTicks() - start < 10000) {
+        MoveTo(PathX(moves % 25), PathY(moves % 25));
+        moves++;
+    }
+    ASSERT_EQ(AppMode, ModeIdle);
+    const int lasted = (int)(PlatformTicks() - start);
+    const int voice = FrameToMs(31) - FrameToMs(1);
+    EXPECT_GT(moves, 60) << "more motion than frames";
+    // The clock starts a draw of the head before the measurement does.
+    EXPECT_GE(lasted, voice - 100);
+    // The take ended with its stretch of the voice (the sound stops where the
+    // take ends), however long a busy machine made that stretch.
+    EXPECT_GE(SoundPositionMs(), FrameToMs(31) - 34);
+    const PerformanceChannel& c = PerformanceChannels[0];
+    for (int f = 1; f <= 30; f++) EXPECT_NE(c.x[f], Untouched) << "frame " << f;
+    EXPECT_EQ(c.x[31], Untouched);
+    const std::vector<float> taken(c.x, c.x + ChannelFrameCount);
+
+    Choose("EDIT", "undo");
+    EXPECT_NE(std::string(statusText).find("Undid performance take"), std::string::npos) << statusText;
+    EXPECT_EQ(c.enabled, 0);
+    for (int f = 0; f < 40; f++) ASSERT_EQ(c.x[f], Untouched) << f;
+    Choose("EDIT", "redo");
+    EXPECT_EQ(c.enabled, 1);
+    EXPECT_EQ(std::vector<float>(c.x, c.x + ChannelFrameCount), taken);
+}
+
 TEST_F(Performance, EscAbortsATakeKeepingWhatWasRecorded)
 {
     MoveTo(PathX(0), PathY(0));
     Tap(UsbX);
     for (int i = 1; FrameRange.currentFrame < 6; i++) MoveTo(PathX(i), PathY(i));
     ASSERT_EQ(AppMode, ModeRecord);
-    const int reached = FrameRange.currentFrame;
     Tap(UsbEsc);
     EXPECT_EQ(AppMode, ModeIdle);
     EXPECT_EQ(InputTable[InputRecordState], 0);
@@ -173,10 +215,18 @@ TEST_F(Performance, EscAbortsATakeKeepingWhatWasRecorded)
     EXPECT_EQ(PerformanceChannels[0].enabled, 1);
     EXPECT_NE(PerformanceChannels[0].x[1], Untouched);
     EXPECT_NE(PerformanceChannels[0].x[5], Untouched);
-    EXPECT_EQ(PerformanceChannels[0].x[20], Untouched);
-    // Nothing goes on recording afterwards.
+    EXPECT_EQ(PerformanceChannels[0].x[31], Untouched);
+    auto recorded = [] {
+        int n = 0;
+        for (int f = 0; f < ChannelFrameCount; f++) n += PerformanceChannels[0].x[f] != Untouched;
+        return n;
+    };
+    // Nothing goes on recording afterwards, whatever the mouse and the time do.
+    const int kept = recorded();
     MoveTo(PathX(20), PathY(20));
-    EXPECT_EQ(PerformanceChannels[0].x[reached + 2], Untouched);
+    PlatformDelay(100);
+    MoveTo(PathX(21), PathY(21));
+    EXPECT_EQ(recorded(), kept);
     EXPECT_EQ(AppMode, ModeIdle);
 }
 

@@ -268,6 +268,48 @@ TEST_F(Sound, ThePlaybackLoopTurnsBeforeTheEndFrame)
     Tap(UsbS);
 }
 
+// A range that ends past its sound: the frames go on after the sound's last
+// at the frame rate, timed from where the sound stopped, in silence, up to
+// the end frame, where the loop turns and the sound starts again.
+TEST_F(Sound, ARangePastTheSoundPlaysOnInSilence)
+{
+    GetAudio(WriteFile("second.wav", WavBytes({1, 1, 8000, 8}, 8000)));
+    ASSERT_EQ(SoundFrameCount, 29);
+    FrameRange = {1, 1, 60};
+    LayoutButtonPanel();
+    Tap(UsbD);
+    std::vector<std::pair<int32_t, uint32_t>> shown;   // frame, when first shown
+    double soundEndedAt = -1;   // when the clock says the sound reached its end
+    int32_t last = FrameRange.currentFrame;
+    const bool wrapped = RunUntil([&] {
+        if (FrameRange.currentFrame != last) {
+            last = FrameRange.currentFrame;
+            shown.push_back({last, PlatformTicks()});
+            EXPECT_LE(SoundPositionMs(), 1000) << "the sound stops at its end";
+            if (last >= 30 && soundEndedAt < 0 && !TakeClock.onSound) soundEndedAt = TakeClock.baseAt;
+        }
+        return !shown.empty() && shown.back().first < 10 && shown.size() > 30;
+    });
+    Tap(UsbS);
+    ASSERT_TRUE(wrapped) << "the loop never turned";
+    ASSERT_GE(soundEndedAt, 0);
+    int32_t highest = 0;
+    for (auto [f, t] : shown) highest = std::max(highest, f);
+    EXPECT_GE(highest, 56) << "playback runs on to the end frame";
+    EXPECT_LE(highest, 58);
+    int after = 0, late = 0;
+    for (auto [f, t] : shown) {
+        if (f <= 30 || f > highest) continue;
+        // Frame f starts f / 30 s into the sound's time, 1 s of which the sound filled.
+        const double due = soundEndedAt + f * 1000.0 / 30 - 1000;
+        EXPECT_GE(t + 1, due) << "frame " << f << " before its time";
+        late += t > due + 34;
+        after++;
+    }
+    EXPECT_GE(after, 24) << "frames shown after the sound";
+    EXPECT_LE(late, 2) << "frames after the sound more than a frame late";
+}
+
 TEST_F(Sound, ArrowsStepAndAPlaysBackwardSilently)
 {
     RecordingDevice();
@@ -443,9 +485,10 @@ TEST_F(Sound, NumberBoxesTypeLikeNumberBoxes)
     // Values the range cannot take are corrected, and the status line says why.
     GetAudio(TenSeconds());   // frames 1 to 299
     statusText[0] = 0;
+    // The range may end past the sound: the line says the rest is silent.
     typeInto(PanelEndBox, "500=");
-    EXPECT_EQ(FrameRange.endFrame, 299);
-    EXPECT_STREQ(statusText, "end limited to 299: the sound ends there");
+    EXPECT_EQ(FrameRange.endFrame, 500);
+    EXPECT_STREQ(statusText, "the range runs past the sound: frames 300 to 500 play in silence");
     typeInto(PanelEndBox, "1=");
     EXPECT_EQ(FrameRange.endFrame, 2);
     EXPECT_STREQ(statusText, "end raised to 2: a range is two frames at least");

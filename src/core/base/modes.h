@@ -37,6 +37,8 @@ enum AppModeValue : int32_t {
     ModePreviewForward = 21,
     ModePreviewBackward = 22,
     ModeScrub = 23,
+    ModeKeyDrag = 24,        // keys of the strip follow the mouse
+    ModeKeySpan = 25,        // Shift and a drag over the strip pick the keys it spans
 };
 extern int32_t AppMode;
 

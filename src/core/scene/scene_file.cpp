@@ -63,7 +63,6 @@ void SceneFromProgram(Scene& scene)
     scene.endFrame = FrameRange.endFrame;
     scene.frameRate = FrameRate;
     scene.lastFrame = FrameLimit;
-    scene.soundFrames = SoundLoaded ? SoundFrameCount : 0;
     snprintf(scene.modelName, sizeof scene.modelName, "%s", templatePath);
     snprintf(scene.targetName, sizeof scene.targetName, "%s", posePath);
     snprintf(scene.modelFile, sizeof scene.modelFile, "%s", modelPath);
@@ -480,7 +479,6 @@ void ReadSceneLine(char* line, Scene& scene, std::string* rangeNotes)
         int32_t end = ToInt(t.token[2]);
         if (start > 9997) start = 9997;
         if (end > 9998) end = 9998;
-        if (scene.soundFrames > 0 && end > scene.soundFrames) end = scene.soundFrames;
         // The transport keeps the start at 1 or more and the end at 2 or
         // more; a file may not put the range where the program cannot.
         if (start < 1) start = 1;

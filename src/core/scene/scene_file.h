@@ -32,7 +32,6 @@ struct Scene {
     int32_t startFrame, endFrame;
     float frameRate;                                  // 24, 25 or 30
     int32_t lastFrame;      // writing: frames 1..lastFrame are stored (FrameLimit)
-    int32_t soundFrames;    // reading: 0 without a sound, else the end frame is kept within it
     char modelName[256];    // stored for reference, never read back
     char targetName[256];
     // The user's files; empty when none. Read from a file, relative names are

@@ -94,10 +94,6 @@ int StabilizePoses()
 
 int UndoEdit()
 {
-    if (vertexCount <= 0) {
-        SetStatus("Nothing to undo");
-        return 0;
-    }
     EndStroke();
     const UndoReport report = UndoLastEdit();
     if (!report.label) {
@@ -111,5 +107,18 @@ int UndoEdit()
     else
         SetStatus("Undid %s; %d more step%s can be undone", report.label, report.stepsLeft,
                   report.stepsLeft == 1 ? "" : "s");
+    return report.posesRestored;
+}
+
+int RedoEdit()
+{
+    EndStroke();
+    const UndoReport report = RedoLastEdit();
+    if (!report.label) {
+        SetStatus("Nothing to redo");
+        return 0;
+    }
+    SetStatus("Redid %s; %d more step%s can be redone", report.label, report.stepsLeft,
+              report.stepsLeft == 1 ? "" : "s");
     return report.posesRestored;
 }

@@ -21,3 +21,5 @@ int StabilizePoses();
 // status line what was undone. Returns 1 when poses were written back (their
 // thumbnails are out of date).
 int UndoEdit();
+// Steps forward over the step undone last, and says what was redone.
+int RedoEdit();

@@ -1,6 +1,7 @@
 // The edit history: the strokes and EDIT commands that changed the shown
-// head, the neutral or the poses, newest last, each keeping only what it
-// changed, so that undo can step back through them one at a time.
+// head, the neutral or the poses, and the changes of the keys and of the
+// performance channels, newest last, each keeping only what it changed, so
+// that undo can step back through them one at a time and redo forward again.
 //
 // The history also keeps the shown head (the display slot) as it last left
 // it. A change of the display made elsewhere (a frame shown, a pose keyed,
@@ -8,7 +9,9 @@
 // recorded, so every undo returns exactly to a shape that was shown. Pose
 // slots and the neutral written elsewhere (a shape stored into a pose, a
 // pose set loaded) are noticed by their poseVersion: older steps then leave
-// those slots as they are rather than undo someone else's work.
+// those slots as they are rather than undo someone else's work. A head shown
+// over a frame that a change of the animation left (another frame, a pose
+// loaded) is no work of the user's, and no step.
 #pragma once
 
 #include <cstddef>
@@ -50,18 +53,30 @@ void KeepBefore(int slot);
 void RecordChange(int slot);
 void CloseEditStep();
 
-// What one undo did.
+// A change of the keys or of the performance channels as one step:
+// OpenKeyStep before the tracks or channels are written, CloseKeyStep after
+// the key lists are rebuilt and the frame evaluated. A change that left them
+// as they were leaves no step. Undone or redone, the step also returns to the
+// frame that was current before or after it, evaluated in full.
+void OpenKeyStep(const char* label);
+void CloseKeyStep();
+
+// What one undo or redo did.
 struct UndoReport {
-    const char* label;     // the step undone; nullptr when there was none
+    const char* label;     // the step undone or redone; nullptr when there was none
     int32_t slotsKept;     // slots the step had changed that were written since, left as they are
     int32_t posesRestored; // 1 when pose slots 1..50 were written
-    int32_t stepsLeft;
+    int32_t stepsLeft;     // steps that can still be undone (redone)
 };
 // Steps back over the newest step: the shown head, the neutral and the poses
 // it changed return to what they were before it. With no step left the shown
 // head returns to where the history begins (label nullptr when it was
 // there already).
 UndoReport UndoLastEdit();
+// Steps forward again over the step the last undo stepped back over. A new
+// step forgets the steps that could be redone.
+UndoReport RedoLastEdit();
 
 int32_t EditStepCount();
+int32_t RedoStepCount();
 size_t EditHistoryBytes();

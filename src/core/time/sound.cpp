@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+int64_t SoundLengthMs = 0;
+
 int32_t FrameToMs(int32_t frame)
 {
     return (int32_t)((double)frame * 1000.0 / (double)FrameRate);
@@ -52,6 +54,7 @@ bool SoundLengthUsable(int64_t lengthMs, char* why, size_t whySize)
 void TakeLoadedSound(int64_t lengthMs)
 {
     SoundLoaded = 1;
+    SoundLengthMs = lengthMs;
     FrameRange.startFrame = 1;
     FrameRange.endFrame = SoundEndFrame(lengthMs);
     SoundFrameCount = FrameRange.endFrame;

@@ -26,6 +26,8 @@ struct SoundSpan {
 SoundSpan SoundRangeSpan(int32_t fromFrame, int32_t toFrame);
 // The sound of one frame, two frame durations long.
 SoundSpan SoundSnippetSpan(int32_t frame);
+// How long the loaded sound lasts.
+extern int64_t SoundLengthMs;
 
 // The end frame a sound of lengthMs gives at the current rate:
 // trunc(length * FrameRate / 1000) - 1, at most 9999. Below 2 the sound is

@@ -1,5 +1,8 @@
 #include "core/time/transport.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "core/base/modes.h"
 #include "core/time/sound.h"
 
@@ -23,7 +26,6 @@ void SetSpeed(float rate)
     else SpeedNtsc = 1;
     FrameRate = rate;
     if (FrameRange.endFrame > MaxFrame) FrameRange.endFrame = MaxFrame;
-    if (SoundLoaded && FrameRange.endFrame > SoundFrameCount) FrameRange.endFrame = SoundFrameCount;
     // A short range at a slower rate keeps the two frames a range needs, and
     // the start stays before the end, as the number boxes keep it.
     if (FrameRange.endFrame < 2) FrameRange.endFrame = 2;
@@ -57,30 +59,92 @@ int32_t FrameBackward(int32_t frame, int32_t step)
     return frame < FrameRange.startFrame ? FrameRange.endFrame - 1 : frame;
 }
 
-bool AdvanceForward(int32_t positionMs)
+TakeClockState TakeClock;
+
+void ResetTakeClock()
+{
+    TakeClock = TakeClockState{};
+    SoundLengthMs = 0;
+}
+
+void StartTakeClock(int32_t fromFrame, int32_t toFrame, uint32_t nowMs)
+{
+    TakeClockState& c = TakeClock;
+    c = TakeClockState{};
+    // The sound stops at its end, or at FrameLimit - 1 (a scene written
+    // without a sound lowers it), or where it was told to.
+    int64_t stop = SoundLengthMs;
+    const int32_t to = toFrame < FrameLimit - 1 ? toFrame : FrameLimit - 1;
+    if (FrameToMs(to) < stop) stop = FrameToMs(to);
+    c.soundStopMs = (int32_t)stop;
+    c.onSound = SoundLoaded && FrameToMs(fromFrame) < c.soundStopMs;
+    c.baseMs = (double)fromFrame * 1000.0 / (double)FrameRate;
+    c.baseAt = nowMs;
+}
+
+double TakeClockMs(uint32_t nowMs, int32_t soundMs)
+{
+    TakeClockState& c = TakeClock;
+    if (c.onSound) {
+        const int32_t p = soundMs;
+        if (p < c.soundStopMs) {
+            c.lastSoundMs = p;
+            c.lastSoundAt = nowMs;
+            c.soundRead = 1;
+            return p;
+        }
+        // Past the sound, time goes on from when the sound got there, as
+        // far as the last reading tells.
+        c.onSound = 0;
+        c.baseMs = c.soundStopMs;
+        c.baseAt = c.soundRead ? c.lastSoundAt + (c.soundStopMs - c.lastSoundMs) : nowMs;
+        if (c.baseAt > nowMs) c.baseAt = nowMs;
+    }
+    return c.baseMs + ((double)nowMs - c.baseAt);
+}
+
+int32_t TakeClockFrame(uint32_t nowMs, int32_t soundMs)
+{
+    // The small margin keeps a frame's own start (f * 1000 / rate, not a
+    // whole number of milliseconds) in that frame.
+    return (int32_t)(TakeClockMs(nowMs, soundMs) / 1000.0 * (double)FrameRate + 1e-6);
+}
+
+int32_t MsUntilNextFrame(uint32_t nowMs, int32_t soundMs)
+{
+    const double now = TakeClockMs(nowMs, soundMs);
+    const int32_t frame = (int32_t)(now / 1000.0 * (double)FrameRate + 1e-6);
+    const double next = (double)(frame + 1) * 1000.0 / (double)FrameRate;
+    const int32_t wait = (int32_t)std::ceil(next - now);
+    return wait < 1 ? 1 : wait;
+}
+
+bool AdvanceForward(uint32_t nowMs, int32_t soundMs)
 {
     FrameRangeState& r = FrameRange;
+    r.currentFrame = TakeClockFrame(nowMs, soundMs);
     if (!SoundLoaded) {
-        r.currentFrame++;
-        if (r.currentFrame > r.endFrame - 1)
+        if (r.currentFrame > r.endFrame - 1) {
             r.currentFrame = r.startFrame;
+            StartTakeClock(r.startFrame, r.endFrame, nowMs);
+        }
         return false;
     }
-    r.currentFrame = FrameAtMs(positionMs);
     // The sound stops at FrameLimit - 1 (a scene written without a sound
-    // lowers it); waiting for the end frame there would wait for ever.
+    // lowers it); the loop turns there too.
     const int32_t last = r.endFrame < FrameLimit ? r.endFrame : FrameLimit;
     if (r.currentFrame < last - 1)
         return false;
     r.currentFrame = r.startFrame;
+    StartTakeClock(r.startFrame, r.endFrame, nowMs);
     return true;
 }
 
 void SetTypedEndFrame(int32_t value)
 {
     FrameRangeState& r = FrameRange;
+    // The range may run past the sound: the frames after it play in silence.
     r.endFrame = value;
-    if (SoundLoaded && r.endFrame > SoundFrameCount) r.endFrame = SoundFrameCount;
     if (r.endFrame > MaxFrame) r.endFrame = MaxFrame;
     if (r.endFrame < 2) r.endFrame = 2;
     if (r.endFrame < r.startFrame) r.startFrame = r.endFrame - 1;
@@ -92,11 +156,22 @@ void SetTypedStartFrame(int32_t value)
     FrameRangeState& r = FrameRange;
     r.startFrame = value;
     if (r.startFrame > MaxFrame - 1) r.startFrame = MaxFrame - 1;
-    // The end frame that follows a late start stays within the sound.
-    if (SoundLoaded && r.startFrame > SoundFrameCount - 1) r.startFrame = SoundFrameCount - 1;
     if (r.startFrame < 1) r.startFrame = 1;
     if (r.endFrame < r.startFrame) r.endFrame = r.startFrame + 1;
     r.currentFrame = r.startFrame;
+}
+
+int32_t SilentFramesAfterSound()
+{
+    return SoundLoaded && FrameRange.endFrame > SoundFrameCount ? FrameRange.endFrame - SoundFrameCount : 0;
+}
+
+bool DescribeSilentFrames(char* out, size_t outSize)
+{
+    if (SilentFramesAfterSound() <= 0) return false;
+    snprintf(out, outSize, "the range runs past the sound: frames %d to %d play in silence", SoundFrameCount + 1,
+             FrameRange.endFrame);
+    return true;
 }
 
 int32_t ScrubFrameAt(int32_t mouseX)

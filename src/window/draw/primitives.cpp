@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "window/platform/platform.h"
@@ -274,6 +275,34 @@ void FillRect(int x0, int y0, int x1, int y1)
     glRecti(x0, y0, x1, y1);
 }
 
+void FillRects(const int32_t* corners, int count)
+{
+    if (count <= 0)
+        return;
+    glBegin(GL_QUADS);
+    for (int i = 0; i < count; i++) {
+        const int32_t* c = corners + 4 * i;
+        glVertex2i(c[0], c[1]);
+        glVertex2i(c[2], c[1]);
+        glVertex2i(c[2], c[3]);
+        glVertex2i(c[0], c[3]);
+    }
+    glEnd();
+}
+
+void DrawSegments(const int32_t* ends, int count)
+{
+    if (count <= 0)
+        return;
+    glColor4f(drawState.colour[0], drawState.colour[1], drawState.colour[2], 1.0f);
+    glBegin(GL_LINES);
+    for (int i = 0; i < count; i++) {
+        glVertex2i(ends[4 * i], ends[4 * i + 1]);
+        glVertex2i(ends[4 * i + 2], ends[4 * i + 3]);
+    }
+    glEnd();
+}
+
 void DrawCircle(int cx, int cy, int r)
 {
     glTranslatef((float)cx, (float)cy, 0);
@@ -361,23 +390,35 @@ int TextCellHeight()
     return scale > 1 ? (int)(FontCellHeight * scale + 0.5) : FontCellHeight;
 }
 
-void DrawText(const char* s)
+static void BuildGlyphsOnce()
 {
     const int cellHeight = TextCellHeight();
     if (drawState.glyphsBuilt && drawState.glyphCellHeight != cellHeight) {
         glDeleteLists(drawState.glyphBase, GlyphCount + 1);
         drawState.glyphsBuilt = 0;
     }
-    if (!drawState.glyphsBuilt) {
-        // One list more than there are glyphs: code 255 must find an empty
-        // list of ours, not whatever list another part made next.
-        drawState.glyphBase = glGenLists(GlyphCount + 1);
-        PlatformBuildGlyphLists(drawState.glyphBase, GlyphCount, cellHeight);
-        glNewList(drawState.glyphBase + GlyphCount, GL_COMPILE);
-        glEndList();
-        drawState.glyphsBuilt = 1;
-        drawState.glyphCellHeight = cellHeight;
-    }
+    if (drawState.glyphsBuilt)
+        return;
+    // One list more than there are glyphs: code 255 must find an empty
+    // list of ours, not whatever list another part made next.
+    drawState.glyphBase = glGenLists(GlyphCount + 1);
+    PlatformBuildGlyphLists(drawState.glyphBase, GlyphCount, cellHeight);
+    glNewList(drawState.glyphBase + GlyphCount, GL_COMPILE);
+    glEndList();
+    drawState.glyphsBuilt = 1;
+    drawState.glyphCellHeight = cellHeight;
+}
+
+int TextWidthPixels(const char* s, int count)
+{
+    char part[256];
+    snprintf(part, sizeof part, "%.*s", count, s);
+    return TextWidth(part);
+}
+
+void DrawText(const char* s)
+{
+    BuildGlyphsOnce();
     ResetOverlay();
     glColor4f(drawState.colour[0], drawState.colour[1], drawState.colour[2], 1.0f);
     glRasterPos2i(drawState.textX + 2, drawState.textY);

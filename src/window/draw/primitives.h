@@ -69,6 +69,11 @@ void Vertex2i(int x, int y);
 void Vertex3f(const Vec3f& p);
 void Normal3f(const Vec3f& n);
 void FillRect(int x0, int y0, int x1, int y1);   // corner, then corner
+// Many at once, in the current colour: count rectangles given as x0, y0, x1,
+// y1 each (as FillRect draws them), or count segments from x0, y0 to x1, y1
+// (as MoveTo and LineTo draw them).
+void FillRects(const int32_t* corners, int count);
+void DrawSegments(const int32_t* ends, int count);
 void DrawCircle(int cx, int cy, int r);         // translates the model-view matrix
 
 // Text.
@@ -87,3 +92,5 @@ std::string TextStartThatFits(const std::string& text, int width);
 // The text in colour (r, g, b) inside a one-pixel outline of the last colour
 // set, so it reads over any picture.
 void DrawTextOutlined(const char* s, int r, int g, int b);
+// The pixels the first count characters of s take along the line.
+int TextWidthPixels(const char* s, int count);

@@ -20,6 +20,7 @@
 #include "window/draw/primitives.h"
 #include "window/panels/phoneme_strip.h"
 #include "core/mesh/mesh_store.h"
+#include "core/sculpt/edit_history.h"
 #include "window/view/view.h"
 
 // Program: laid out by every full redraw.
@@ -264,8 +265,10 @@ void CaptureThumbnail(int p)
 
 static void KeyPose(int p)
 {
+    OpenKeyStep("key");
     PhonemeTrack[ActiveTrack - 1][FrameRange.currentFrame] = p;
     RebuildKeyLists();
+    CloseKeyStep();
     // The head of the frame at once; the view's draw leaves it in both buffers.
     SetupView();
     DrawView();

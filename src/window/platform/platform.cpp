@@ -675,6 +675,18 @@ void SetFrameTimer(int intervalMs)
     frameTimerId = SDL_AddTimer((Uint32)intervalMs, FrameTimerCallback, nullptr);
 }
 
+void SetFrameTimerDue(int delayMs)
+{
+    if (delayMs < 1)
+        delayMs = 1;
+    if (frameTimerId)
+        SDL_RemoveTimer(frameTimerId);
+    if (timerIntervalMs == 0)
+        timerIntervalMs = (uint32_t)delayMs;
+    timerNextDue = SDL_GetTicks64() + (uint64_t)delayMs;
+    frameTimerId = SDL_AddTimer((Uint32)delayMs, FrameTimerCallback, nullptr);
+}
+
 void KillFrameTimer()
 {
     if (frameTimerId)

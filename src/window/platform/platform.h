@@ -100,6 +100,10 @@ int ScanCodeToSet1(int usbScancode);
 // waiting in the queue, scheduled on absolute ticks so it does not drift.
 // Setting it again while it runs replaces the interval.
 void SetFrameTimer(int intervalMs);
+// The next tick comes in delayMs, the ticks after it one interval apart (a
+// running timer keeps its interval): a take schedules each tick for its
+// next frame's time.
+void SetFrameTimerDue(int delayMs);
 void KillFrameTimer();
 int FrameTimerRunning();
 

@@ -23,6 +23,7 @@
 #include "window/steps/menu_steps.h"
 #include "window/steps/performance.h"
 #include "window/steps/preview_capture.h"
+#include "window/steps/timeline_edit.h"
 #include "window/steps/transport_panel.h"
 #include "window/steps/transport_steps.h"
 #include "window/steps/view_steps.h"
@@ -69,9 +70,14 @@ void ModeTick()
     // 5. The group bars.
     if (AppMode == ModeIdle)
         GroupBarClick();
-    // 6. The track row of the phoneme strip.
+    // 6. The track row of the phoneme strip, then its frames: a click goes
+    //    to a frame, a press on a key drags it, Shift picks keys.
     if (AppMode == ModeIdle && InputQuery(InputLeftButton) != 0)
         StripRowClick();
+    if (AppMode == ModeIdle && InputQuery(InputLeftButton) == 1)
+        StripPress();
+    if (AppMode == ModeKeyDrag || AppMode == ModeKeySpan)
+        StripDragStep();
     // 7. Both buttons held: circle selection, from any mode.
     if (InputQuery(InputBothButtons) == 1 && AppMode != ModeSelectCircle) {
         // A circle selection may interrupt TEST MODE; its lamp goes out with it.
@@ -129,7 +135,7 @@ void ModeTick()
 static const char* const helpLines[] = {
     "Keys and mouse                                   (a key or a click closes this)",
     "Ctrl+O  open a scene                    Ctrl+S  save the scene",
-    "Ctrl+Z  undo                            Ctrl+Shift+Z  redo",
+    "Ctrl+Z  undo                            Ctrl+Shift+Z, Ctrl+Y  redo",
     "Space  play / stop      D  play   A  play backward   S  stop",
     "Left, Right arrows  a frame back, on    Backspace  delete the key at the frame",
     "1  front view   3  side view   F  frame the selection   M  solid / wireframe",
@@ -138,6 +144,9 @@ static const char* const helpLines[] = {
     "Click a pose's picture  key it at the frame;  the strip's 1 and 2 choose the track",
     "X  record the chosen group (Esc stops)  T  try it   C  clear it",
     "Drag along the bottom strip  scrub      Click a number box, type, Enter",
+    "Click in the key strip  go to the frame Drag a key  move it (Esc puts it back)",
+    "Shift-click, Shift-drag  pick keys      Delete  the picked   Ctrl+C, V  copy, paste",
+    "Wheel over the keys  zoom   \\  all   [ ]  key before, after   Home, End  range ends",
     "? or F1  this card",
 };
 enum { HelpX0 = 105, HelpX1 = 1180, HelpY1 = 945 };
@@ -205,7 +214,12 @@ void RightButtonMessage(int down)
 
 void WheelMessage(int notches)
 {
-    if (notches != 0 && AppMode == ModeIdle)
+    if (notches == 0)
+        return;
+    // Over the strip the wheel zooms its time axis, elsewhere the head.
+    if (MouseOverStrip())
+        StripWheel(notches);
+    else if (AppMode == ModeIdle)
         WheelZoomStep(notches);
 }
 
@@ -230,6 +244,12 @@ void KeyDownMessage(int code)
         InputTable[InputCtrlHeld] = 1;
         return;
     }
+    if (AppMode == ModeKeyDrag || AppMode == ModeKeySpan) {
+        // A drag takes no other key than the one that cancels it.
+        if (code == KeyEsc)
+            CancelStripDrag();
+        return;
+    }
     if (helpShown) {
         if (!(code & KeyRepeatBit))
             HideHelp();
@@ -238,7 +258,17 @@ void KeyDownMessage(int code)
     if (InputTable[InputCtrlHeld]) {
         if (AppMode != ModeIdle)
             return;
-        if (code == KeyO || code == KeyS) {
+        if (code == KeyZ && InputTable[InputShiftHeld])
+            RedoKey();
+        else if (code == KeyZ)
+            UndoKey();
+        else if (code == KeyY)
+            RedoKey();
+        else if (code == KeyC)
+            CopyKeysKey();
+        else if (code == KeyV)
+            PasteKeysKey();
+        else if (code == KeyO || code == KeyS) {
             if (code == KeyO)
                 GetSceneCommand();
             else
@@ -248,15 +278,17 @@ void KeyDownMessage(int code)
         }
         return;
     }
-    if (code == KeyBackspace) {
-        int32_t& key = PhonemeTrack[ActiveTrack - 1][FrameRange.currentFrame];
-        const bool hadKey = key != NoKey;
-        key = NoKey;
-        RebuildKeyLists();
-        EvaluateFrame(FrameRange.currentFrame);
-        if (hadKey)
-            SetStatus("Deleted the key at frame %d on track %d", FrameRange.currentFrame, (int)ActiveTrack);
-        RepaintPanels();
+    if (code == KeyBackspace || code == KeyDelete) {
+        DeleteKeysKey();
+    } else if (code == KeyBracketLeft || code == KeyBracketRight || code == KeyHome || code == KeyEnd) {
+        if (AppMode != ModeIdle)
+            return;
+        if (code == KeyBracketLeft) PreviousKeyKey();
+        else if (code == KeyBracketRight) NextKeyKey();
+        else if (code == KeyHome) StartFrameKey();
+        else EndFrameKey();
+    } else if (code == KeyBackslash) {
+        WholeRangeKey();
     } else if (code == KeySpace) {
         if (!PlaybackKeysAccepted())
             return;
@@ -292,7 +324,9 @@ void KeyDownMessage(int code)
         if (AppMode != ModeTest)
             InputTable[InputTestState] = 0;
     } else if (code == KeyC) {
+        OpenKeyStep("clear performance");
         ClearCurrentChannel();
+        CloseKeyStep();
         DrawGroupBarsBothBuffers();
     } else if (code == KeyD) {
         if (PlaybackKeysAccepted())

@@ -10,6 +10,7 @@
 #include "core/anim/channels.h"
 #include "core/anim/interpolation.h"
 #include "core/anim/phoneme_tracks.h"
+#include "core/anim/timeline.h"
 #include "core/base/frames.h"
 #include "core/base/modes.h"
 #include "core/base/status.h"
@@ -25,6 +26,7 @@
 #include "window/draw/buffers.h"
 #include "window/draw/menu.h"
 #include "window/draw/primitives.h"
+#include "window/panels/phoneme_strip.h"
 #include "window/draw/question.h"
 #include "window/panels/pose_panel.h"
 #include "window/shell/input.h"
@@ -50,6 +52,9 @@ void StartUp()
     ResetPhonemeSegments();
     ResetChannels();
     ResetSoundEnvelope();
+    ResetTakeClock();
+    ResetTimeline();
+    ResetStripZoom();
     ResetSculpt();
     ClearEditHistory();
     ResetPosePanel();
@@ -139,14 +144,18 @@ static void ZoomExtentsItem() { ZoomExtentsCommand(); menuSharedState = 0; }
 
 static void ClearPhonemesItem()
 {
+    OpenKeyStep("clear phonemes");
     ClearPhonemes();
+    CloseKeyStep();
     ShowStatusNow("phonemes cleared");
     menuSharedState = 0;
 }
 
 static void ClearPerformancesItem()
 {
+    OpenKeyStep("clear performance");
     ClearCurrentChannel();
+    CloseKeyStep();
     ShowStatusNow("performance of %s cleared", GroupNames[CurrentChannel]);
     // Both buffers show the channel's bar switched off.
     DrawGroupBarsBothBuffers();
@@ -169,6 +178,9 @@ static void ApplySpeed(float rate)
 {
     SetSpeed(rate);
     LayoutButtonPanel();
+    char silent[200];
+    if (DescribeSilentFrames(silent, sizeof silent))
+        ShowStatusNow("%s", silent);
 }
 static void FilmItem() { ApplySpeed(24.0f); }
 static void NtscItem() { ApplySpeed(30.0f); }
@@ -181,6 +193,7 @@ static void ReplaceNeutralItem() { ReplaceNeutralItemCommand(); replaceNeutralSt
 static void DeformPosesItem() { DeformPosesItemCommand(); deformPosesState = 0; }
 static void StabilizePosesItem() { StabilizePosesItemCommand(); menuSharedState = 0; }
 static void UndoItem() { UndoItemCommand(); menuSharedState = 0; }
+static void RedoItem() { RedoItemCommand(); menuSharedState = 0; }
 
 static void HelpItem()
 {
@@ -227,7 +240,8 @@ void BuildMenuTable()
                   {"clear phonemes", &menuSharedState, ClearPhonemesItem},
                   {"clear performances", &menuSharedState, ClearPerformancesItem},
                   {"stabilize poses", &menuSharedState, StabilizePosesItem},
-                  {"undo", &menuSharedState, UndoItem}}},
+                  {"undo", &menuSharedState, UndoItem},
+                  {"redo", &menuSharedState, RedoItem}}},
         {"SPEED", {{"Film", &SpeedFilm, FilmItem},
                    {"NTSC Video", &SpeedNtsc, NtscItem},
                    {"PAL Video", &SpeedPal, PalItem}}},

@@ -32,6 +32,7 @@
 #include "core/time/sound.h"
 #include "core/sculpt/edit_history.h"
 #include "core/sculpt/sculpt.h"
+#include "core/time/transport.h"
 #include "window/draw/boxes.h"
 #include "window/draw/buffers.h"
 #include "window/draw/file_dialog.h"
@@ -315,8 +316,6 @@ bool OpenSceneFile(const char* name)
 {
     std::unique_ptr<Scene> scene(new Scene);
     SceneFromProgram(*scene);
-    // The sound the range must keep within is the scene's own, loaded below.
-    scene->soundFrames = 0;
     char why[ReasonSize];
     if (!ReadScene(name, *scene, why, sizeof why)) {
         FullRedraw();
@@ -333,7 +332,6 @@ bool OpenSceneFile(const char* name)
     if (scene->rangeRead) {
         r.startFrame = scene->startFrame;
         r.endFrame = scene->endFrame;
-        if (SoundLoaded && r.endFrame > SoundFrameCount) r.endFrame = SoundFrameCount;
         if (r.startFrame >= r.endFrame) r.startFrame = r.endFrame - 1;
         printf("start=%d\n", r.startFrame);
         printf("end=%d\n", r.endFrame);
@@ -351,6 +349,9 @@ bool OpenSceneFile(const char* name)
                      r.endFrame, (double)FrameRate);
     if (!loaded.empty() && n > 0 && (size_t)n < sizeof report)
         n += snprintf(report + n, sizeof report - (size_t)n, "; loaded %s", loaded.c_str());
+    char silent[StatusTextSize];
+    if (DescribeSilentFrames(silent, sizeof silent) && n > 0 && (size_t)n < sizeof report)
+        n += snprintf(report + n, sizeof report - (size_t)n, "; %s", silent);
     if (!trouble.empty() && n > 0 && (size_t)n < sizeof report)
         snprintf(report + n, sizeof report - (size_t)n, "; %s", trouble.c_str());
     ShowStatusNow("%s", report);
@@ -382,22 +383,25 @@ void GetBreakdownCommand()
         std::unique_ptr<MouthShapeMap> map(new MouthShapeMap);
         Breakdown keys;
         char why[ReasonSize];
-        if (!LoadUserMouthShapes(*map, why, sizeof why) ||
-            !ImportBreakdown(name, OwnName(name), ActiveTrack, map.get(), keys, why, sizeof why))
+        OpenKeyStep("breakdown");
+        const bool imported = LoadUserMouthShapes(*map, why, sizeof why) &&
+                              ImportBreakdown(name, OwnName(name), ActiveTrack, map.get(), keys, why, sizeof why);
+        CloseKeyStep();
+        if (!imported)
             snprintf(report, sizeof report, "%s", why);
         else {
             const int n = snprintf(report, sizeof report, "%zu keys from %s on track %d", keys.keys.size(),
                                    OwnName(name), (int)ActiveTrack);
             // A range that ends before the last key would neither play the
-            // end of the line nor save it in the scene: it grows to the key,
-            // as far as the sound reaches.
+            // end of the line nor save it in the scene: it grows to the key.
             int32_t last = keys.keys.empty() ? 0 : keys.keys.back().frame;
             if (last > MaxFrame) last = MaxFrame;
-            if (SoundLoaded && last > SoundFrameCount) last = SoundFrameCount;
             if (last > FrameRange.endFrame) {
                 FrameRange.endFrame = last;
+                char silent[ReasonSize] = "";
+                if (DescribeSilentFrames(silent + 2, sizeof silent - 2)) silent[0] = ';', silent[1] = ' ';
                 if (n > 0 && (size_t)n < sizeof report)
-                    snprintf(report + n, sizeof report - (size_t)n, "; the range now ends at frame %d", last);
+                    snprintf(report + n, sizeof report - (size_t)n, "; the range now ends at frame %d%s", last, silent);
             }
         }
     }

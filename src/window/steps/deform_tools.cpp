@@ -153,3 +153,11 @@ void UndoItemCommand()
         FullRedraw();
     }
 }
+
+void RedoItemCommand()
+{
+    if (RedoEdit()) {
+        ThumbnailsStale = 1;
+        FullRedraw();
+    }
+}

@@ -22,3 +22,4 @@ void ReplaceNeutralItemCommand();
 void DeformPosesItemCommand();
 void StabilizePosesItemCommand();
 void UndoItemCommand();
+void RedoItemCommand();

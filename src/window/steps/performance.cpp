@@ -3,6 +3,8 @@
 // redraws.
 #include "window/steps/performance.h"
 
+#include <algorithm>
+
 #include "core/anim/channels.h"
 #include "core/anim/evaluate.h"
 #include "core/anim/phoneme_tracks.h"
@@ -14,6 +16,7 @@
 #include "window/draw/boxes.h"
 #include "window/draw/buffers.h"
 #include "window/draw/primitives.h"
+#include "core/sculpt/edit_history.h"
 #include "window/panels/phoneme_strip.h"
 #include "window/panels/pose_panel.h"
 #include "window/platform/platform.h"
@@ -49,6 +52,8 @@ static void BeginPerformance()
 
 void StartRecording()
 {
+    // The whole take is one step of the edit history, the channel's switch included.
+    OpenKeyStep("performance take");
     ClearLamps();
     InputTable[InputTestState] = 0;
     SetFrameTimer(TimerIntervalMs());
@@ -56,6 +61,10 @@ void StartRecording()
     RedrawButtonPanelBothBuffers();
     AppMode = ModeRecord;
     BeginPerformance();
+    // The voice plays through the take, and the take runs on its clock.
+    StopSound();
+    PlaySoundRange(FrameRange.startFrame, FrameRange.endFrame);
+    StartTakeClock(FrameRange.currentFrame, FrameRange.endFrame, PlatformTicks());
 }
 
 void StartTestMode(int fromButton)
@@ -76,6 +85,7 @@ void StartTestMode(int fromButton)
 static void FinishRecording()
 {
     KillFrameTimer();
+    StopSound();
     AppMode = ModeIdle;
     visibleOnlyEval = 0;
     FrameRange.currentFrame = FrameRange.startFrame;
@@ -87,37 +97,50 @@ static void FinishRecording()
         DrawStripAtCurrentFrame();
         SwapFrame();
     }
+    CloseKeyStep();
 }
 
+// The take runs on the voice's clock (the frame timer's without a sound):
+// whatever messages arrive, a frame is stored when its time comes, holding
+// where the mouse is then. Motion only moves the pad.
 void RecordTick()
 {
     FrameRangeState& r = FrameRange;
-    if (r.currentFrame < r.endFrame && InputTable[InputRecordState] == 1) {
+    const int32_t due = std::max(TakeClockFrame(PlatformTicks(), SoundPositionMs()), r.startFrame);
+    const bool recording = InputTable[InputRecordState] == 1;
+    if (r.currentFrame < r.endFrame && recording && due >= r.currentFrame) {
         float x, y;
         PadPosition(InputTable[InputMouseX], InputTable[InputMouseY], &x, &y);
-        StoreRecordedSample(r.currentFrame, x, y);
+        // Frames a slow tick passed over hold the same position: every frame
+        // of the take has its sample.
+        const int32_t last = std::min(due, r.endFrame - 1);
+        for (int32_t f = r.currentFrame; f <= last; f++) StoreRecordedSample(f, x, y);
         // Only the vertices the view drew are worked out, from the first tick on.
         visibleOnlyEval = 1;
-        ShowRecordedFrame(r.currentFrame);
+        ShowRecordedFrame(last);
         LayoutButtonPanel();
         ResetOverlay();
         DrawButtonPanel();
-        PlaySoundSnippet(r.currentFrame);
         DrawStripAtCurrentFrame();
         visibleOnlyEval = 1;
         DrawHead();
-        r.currentFrame++;
+        r.currentFrame = last + 1;
     }
-    if (r.currentFrame >= r.endFrame && (AppMode == ModeRecord || InputTable[InputRecordState] == 1))
+    // The last frame is shown for its time, as the voice plays on to the end frame.
+    if (r.currentFrame >= r.endFrame && due >= r.endFrame && (AppMode == ModeRecord || recording))
         FinishRecording();
+    else if (AppMode == ModeRecord && recording)
+        SetFrameTimerDue(MsUntilNextFrame(PlatformTicks(), SoundPositionMs()));
     if (InputTable[InputRecordState] == 3) {
         InputTable[InputRecordState] = 0;
         AppMode = ModeIdle;
         KillFrameTimer();
+        StopSound();
         RepaintPanels();
         visibleOnlyEval = 0;
         r.currentFrame = r.startFrame;
         RedrawButtonPanelBothBuffers();
+        CloseKeyStep();
     }
 }
 

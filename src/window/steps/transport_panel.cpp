@@ -14,6 +14,7 @@
 #include "core/anim/phoneme_tracks.h"
 #include "core/base/frames.h"
 #include "core/base/modes.h"
+#include "core/base/status.h"
 #include "core/time/transport.h"
 #include "window/draw/boxes.h"
 #include "window/draw/buffers.h"
@@ -23,6 +24,7 @@
 #include "window/screen/screen.h"
 #include "window/steps/performance.h"
 #include "window/steps/sound_track.h"
+#include "window/steps/transport_steps.h"
 #include "window/view/view.h"
 
 // ---------------------------------------------------------------------------
@@ -101,8 +103,10 @@ static void PlayForwardButton()
     SetTransportLamps(InputPlayForward);
     RedrawButtonPanelBothBuffers();
     if (IsPreviewMode(AppMode)) {
-        if (AppMode != ModePreviewForward)
+        if (AppMode != ModePreviewForward) {
             PlaySoundRange(FrameRange.currentFrame, FrameRange.endFrame);
+            StartForwardClock();
+        }
         AppMode = ModePreviewForward;
         return;
     }
@@ -110,6 +114,7 @@ static void PlayForwardButton()
     AppMode = ModePlayForward;
     StopSound();
     PlaySoundRange(FrameRange.currentFrame, FrameRange.endFrame);
+    StartForwardClock();
 }
 
 static void PlayBackwardButton()
@@ -270,11 +275,7 @@ static void SayCorrection(int box, int32_t typed, const FrameRangeState& before)
     const int32_t got = end ? r.endFrame : r.startFrame;
     char said[StatusTextSize] = "";
     if (got != typed) {
-        if (end && SoundLoaded && typed > SoundFrameCount && got == SoundFrameCount)
-            snprintf(said, sizeof said, "end limited to %d: the sound ends there", got);
-        else if (!end && SoundLoaded && typed > SoundFrameCount - 1 && got == SoundFrameCount - 1)
-            snprintf(said, sizeof said, "start limited to %d: the sound ends at frame %d", got, SoundFrameCount);
-        else if (typed > got)
+        if (typed > got)
             snprintf(said, sizeof said, "%s limited to %d: frames go up to %d", end ? "end" : "start", got, MaxFrame);
         else
             snprintf(said, sizeof said, "%s raised to %d: %s", end ? "end" : "start", got,
@@ -287,6 +288,10 @@ static void SayCorrection(int box, int32_t typed, const FrameRangeState& before)
         snprintf(said + n, sizeof said - n, "%s%s moved to %d to keep the range in order", n ? "; " : "",
                  end ? "start" : "end", other);
     }
+    // A range that now runs past the sound says so too.
+    const size_t n = strlen(said);
+    DescribeSilentFrames(said + n + (n ? 2 : 0), sizeof said - n - 2);
+    if (n && said[n + 2]) said[n] = ';', said[n + 1] = ' ';
     if (said[0]) ShowStatusNow("%s", said);
 }
 

@@ -19,6 +19,15 @@
 #include "window/steps/sound_track.h"
 #include "window/view/view.h"
 
+// The frame forward playback showed last: a tick between frames draws nothing.
+static int32_t forwardShown = -1;
+
+void StartForwardClock()
+{
+    StartTakeClock(FrameRange.currentFrame, FrameRange.endFrame, PlatformTicks());
+    forwardShown = -1;
+}
+
 static bool TransportKeysBlocked()
 {
     return AppMode == ModeRecord || AppMode == ModeTest;
@@ -51,6 +60,7 @@ void StartPlayForward()
     RebuildKeyLists();
     AppMode = IsPreviewMode(AppMode) ? ModePreviewForward : ModePlayForward;
     PlaySoundRange(FrameRange.currentFrame, FrameRange.endFrame);
+    StartForwardClock();
 }
 
 void StartPlayBackward()
@@ -128,11 +138,20 @@ void StepBackward()
     ShowCurrentFrame();
 }
 
-// The forward step, with the sound started again where the loop begins.
+// The forward step on the take's clock, with the sound started again where
+// the loop begins.
 static void Advance()
 {
-    if (AdvanceForward(SoundPositionMs()))
+    if (AdvanceForward(PlatformTicks(), SoundPositionMs()))
         PlaySoundRange(FrameRange.startFrame, FrameRange.endFrame);
+}
+
+// The next tick when the next frame is due on the take's clock, not an
+// interval after this one was drawn: drawing time then costs no frame
+// unless it takes longer than a frame.
+static void ScheduleNextFrame()
+{
+    SetFrameTimerDue(MsUntilNextFrame(PlatformTicks(), SoundPositionMs()));
 }
 
 void PlaybackStep()
@@ -140,19 +159,23 @@ void PlaybackStep()
     FrameRangeState& r = FrameRange;
     if (AppMode == ModePlayForward && InputTable[InputPlayForward] == 1) {
         Advance();
-        DrawStripAndPanel();
-        // No tick may wait behind a frame that takes longer than the interval:
-        // the next one comes an interval after this frame is on screen.
-        KillFrameTimer();
-        ShowCurrentFrame();
-        SetFrameTimer(TimerIntervalMs());
+        if (ShownFrame(r.currentFrame) != forwardShown) {
+            DrawStripAndPanel();
+            ShowCurrentFrame();
+            forwardShown = r.currentFrame;
+        }
+        ScheduleNextFrame();
     } else if (AppMode == ModePreviewForward && InputTable[InputPlayForward] == 1) {
-        DrawStripAndPanel();
         Advance();
         r.currentFrame = ShownFrame(r.currentFrame);
-        DrawPreviewFrame(r.currentFrame);
-        ShowStatus("%s", PreviewNote);
-        SwapFrame();
+        if (r.currentFrame != forwardShown) {
+            DrawStripAndPanel();
+            DrawPreviewFrame(r.currentFrame);
+            ShowStatus("%s", PreviewNote);
+            SwapFrame();
+            forwardShown = r.currentFrame;
+        }
+        ScheduleNextFrame();
     } else if (AppMode == ModePlayBackward && InputTable[InputPlayBackward] == 1) {
         r.currentFrame = FrameBackward(r.currentFrame, 3);
         DrawStripAndPanel();

@@ -5,6 +5,9 @@
 #pragma once
 
 void StartPlayForward();     // D
+// Starts the take's clock at the current frame for forward playback, once
+// the sound has been told to play.
+void StartForwardClock();
 void StartPlayBackward();    // A
 void StopPlayback();         // S
 void StepForward();          // Right arrow, ModeIdle
