@@ -92,7 +92,7 @@ TEST_F(Legibility, TextIsDrawnAtTheWindowsSize)
     ShowStatusNow("Hxg");
     int x0, y0, x1, y1;
     StatusBoxRect(&x0, &y0, &x1, &y1);
-    ASSERT_EQ(TextCellHeight(), 15);
+    ASSERT_EQ(TextCellHeight(), 12);
     const int small = RowsWith(x0, y0, x1, y1, Black);
     PlatformSetWindowSize(1188, 935);
     for (int i = 0; i < 200 && ClientWidth != 1188; i++) {
@@ -102,10 +102,29 @@ TEST_F(Legibility, TextIsDrawnAtTheWindowsSize)
     ASSERT_EQ(ClientHeight, 935);
     Drain();
     ShowStatusNow("Hxg");
-    EXPECT_EQ(TextCellHeight(), 22);
-    EXPECT_EQ(drawState.glyphCellHeight, 22) << "glyphs made at the new size";
+    EXPECT_EQ(TextCellHeight(), 19);
+    EXPECT_EQ(drawState.glyphCellHeight, 19) << "glyphs made at the new size";
     const int large = RowsWith(x0, y0, x1, y1, Black);
-    EXPECT_NEAR((double)large / small, 22.0 / 15.0, 0.2) << small << " rows, then " << large;
+    EXPECT_NEAR((double)large / small, 19.0 / 12.0, 0.2) << small << " rows, then " << large;
+}
+
+TEST_F(Legibility, ALongMessageTakesTwoLinesAndKeepsItsEnd)
+{
+    const Rgb Black = {0, 0, 0};
+    int x0, y0, x1, y1;
+    StatusBoxRect(&x0, &y0, &x1, &y1);
+    const int middle = (y0 + y1) / 2;
+    ShowStatusNow("Read talk.scene");
+    const int shortLow = RowsWith(x0, y0, x1, middle - 3, Black), shortHigh = RowsWith(x0, middle + 3, x1, y1, Black);
+    const int pastEdge = RowsWith(x1 - 4, y0, x1 + 20, y1, Black);
+    ShowStatusNow("Read a scene with a long name: frames 1 to 103 at 30 frames/s; loaded head.lwo, 50 poses, "
+                  "talk.wav; frames 104 to 120 play in silence after the sound ends");
+    const int lowRows = RowsWith(x0, y0, x1, middle - 3, Black), highRows = RowsWith(x0, middle + 3, x1, y1, Black);
+    EXPECT_TRUE(shortLow == 0 || shortHigh == 0) << "a short message keeps one line";
+    EXPECT_GT(lowRows, 4) << "the second line";
+    EXPECT_GT(highRows, 4) << "the first line";
+    // The end of the second line is inside the box, not past its right edge.
+    EXPECT_EQ(RowsWith(x1 - 4, y0, x1 + 20, y1, Black), pastEdge);
 }
 
 TEST_F(Legibility, MenuTitlesHoldTheirTextAt800By600)

@@ -14,7 +14,7 @@ DrawState drawState;
 int32_t ClientWidth = 800;
 int32_t ClientHeight = 600;
 
-enum { GlyphCount = 255, FontCellHeight = 15 };
+enum { GlyphCount = 255, FullSizeCellHeight = 21, MinimumCellHeight = 12 };
 
 // The overlay spans 1296 x 1020 units whatever the client size; these are the
 // two conversions of the interface, computed in double and truncated.
@@ -386,8 +386,10 @@ void DrawTextOutlined(const char* s, int r, int g, int b)
 
 int TextCellHeight()
 {
-    const double scale = std::min(ClientWidth / 800.0, ClientHeight / 600.0);
-    return scale > 1 ? (int)(FontCellHeight * scale + 0.5) : FontCellHeight;
+    // At 1296 x 1020 a menu row is 19 pixels high and takes a 21-pixel cell;
+    // text keeps that proportion to its boxes, and never shrinks below 12.
+    const double scale = std::min(ClientWidth / (double)OverlayWidth, ClientHeight / (double)OverlayHeight);
+    return std::max((int)MinimumCellHeight, (int)((int)FullSizeCellHeight * scale + 0.5));
 }
 
 static void BuildGlyphsOnce()

@@ -79,9 +79,8 @@ void DrawCircle(int cx, int cy, int r);         // translates the model-view mat
 // Text.
 void SetTextPosition(int x, int y);
 void DrawText(const char* s);          // at the text position + 2 in x
-// The text's cell height in pixels: 15 in a window of 800 x 600, growing with
-// the window so text keeps its size against the panels; glyphs are made
-// anew at each size, never scaled.
+// The text's cell height in pixels: in proportion to the panels (21 at
+// 1296 x 1020), at least 12; glyphs are made anew at each size, never scaled.
 int TextCellHeight();
 // How wide text is drawn now, in pixels.
 int TextWidth(const char* s);

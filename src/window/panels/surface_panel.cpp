@@ -156,11 +156,10 @@ void SurfacePanelHover()
     if (row < 0)
         return;
     char text[SurfaceNameSize + 40];
-    snprintf(text, sizeof text, "%s: %s", surfaceNames[row < MaxSurfaceNames ? row : 0], stateNames[surfaceState[row]]);
+    snprintf(text, sizeof text, "%.*s: %s", (int)SurfaceNameSize, surfaceNames[row < MaxSurfaceNames ? row : 0], stateNames[surfaceState[row]]);
     int x, y;
     SurfaceButtonRect(row, 2, &x, &y);
-    // About 8 pixels a character, in units of the window's width.
-    const int width = (int)(strlen(text) * 8.5 * OverlayWidth / ClientWidth) + 12;
+    const int width = (int)(TextWidth(text) * (double)OverlayWidth / ClientWidth) + 12;
     const int x0 = x + SurfaceButtonSize + 6;
     DrawToFront();
     ResetOverlay();

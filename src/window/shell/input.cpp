@@ -144,7 +144,7 @@ static const char* const helpLines[] = {
     "Click a pose's picture  key it at the frame;  the strip's 1 and 2 choose the track",
     "X  record the chosen group (Esc stops)  T  try it   C  clear it",
     "Drag along the bottom strip  scrub      Click a number box, type, Enter",
-    "Click in the key strip  go to the frame Drag a key  move it (Esc puts it back)",
+    "Click the key strip  go to the frame    Drag a key  move it (Esc puts it back)",
     "Shift-click, Shift-drag  pick keys      Delete  the picked   Ctrl+C, V  copy, paste",
     "Wheel over the keys  zoom   \\  all   [ ]  key before, after   Home, End  range ends",
     "? or F1  this card",

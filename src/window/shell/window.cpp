@@ -95,10 +95,11 @@ void OnResize(int width, int height)
 void FirstWindowSize(int screenWidth, int screenHeight, int* width, int* height)
 {
     double w = screenWidth * 0.85, h = screenHeight * 0.85;
-    if (w * OverlayHeight > h * OverlayWidth)
-        w = h * OverlayWidth / OverlayHeight;
+    const double overlayWidth = OverlayWidth, overlayHeight = OverlayHeight;
+    if (w * overlayHeight > h * overlayWidth)
+        w = h * overlayWidth / overlayHeight;
     else
-        h = w * OverlayHeight / OverlayWidth;
+        h = w * overlayHeight / overlayWidth;
     *width = std::max(800, (int)w);
     *height = std::max(600, (int)h);
 }

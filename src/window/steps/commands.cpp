@@ -184,7 +184,7 @@ static void GetModel(char* complaint, size_t complaintSize)
     RunFileDialog(openModelDialog, name, sizeof name);
     char why[ReasonSize] = "";
     // Also without a file: the edge list is rebuilt and the window repainted.
-    char loaded[StatusTextSize] = "";
+    char loaded[StatusTextSize + 1024] = "";
     if (GetModelChosen(name, why, sizeof why)) {
         ThumbnailsStale = 1;
         // Said last, so the load's own messages do not hide it; a reason
