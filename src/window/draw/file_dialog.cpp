@@ -179,10 +179,7 @@ static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen
     DrawPrompt(request, text, note);
     while (!done) {
         PlatformEvent e;
-        if (!PlatformPollEvent(&e)) {
-            PlatformDelay(10);
-            continue;
-        }
+        PlatformWaitEvent(&e);
         bool changed = false;
         switch (e.kind) {
         case EventKeyUp:
