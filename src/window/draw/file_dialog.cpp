@@ -109,12 +109,23 @@ static void DrawPrompt(const FileDialogRequest& request, const std::string& text
     SetColour(30, 90, 155);
     SetTextPosition(PromptX0 + 10, PromptY1 - 27);
     DrawText(TextStartThatFits(request.title, PromptLineWidth()).c_str());
+    // The keys go at the right of the title's line when there is room.
+    static const char keys[] = "Tab completes, Enter accepts, Esc cancels";
+    const int keysWidth = TextWidth(keys), titleWidth = TextWidth(request.title);
+    const bool keysOnTitleLine = titleWidth + keysWidth + TextWidth("    ") <= PromptLineWidth();
+    if (keysOnTitleLine) {
+        SetColour(90, 90, 96);
+        SetTextPosition(PromptX1 - PromptMargin - (keysWidth * OverlayWidth + ClientWidth - 1) / ClientWidth,
+                        PromptY1 - 27);
+        DrawText(keys);
+    }
     SetColour(50, 50, 55);
     // Long paths show their end, where the file name is typed.
     SetTextPosition(PromptX0 + PromptMargin, PromptY0 + 60);
     DrawText(TextEndThatFits(text + "_", PromptLineWidth()).c_str());
-    std::string hint = note.empty() ? std::string(request.filterText) + "    Tab completes, Enter accepts, Esc cancels"
-                                    : note;
+    const std::string hint = !note.empty()     ? note
+                             : keysOnTitleLine ? std::string(request.filterText)
+                                               : std::string(request.filterText) + "    " + keys;
     if (!note.empty())
         SetColour(160, 30, 30);
     SetTextPosition(PromptX0 + 10, PromptY0 + 18);
