@@ -9,7 +9,7 @@ inline bool OpenBenchWindowOnce(void (*prepare)() = nullptr)
 {
     static int opened = -1;
     if (opened < 0) {
-        opened = OpenWindow() ? 1 : 0;
+        opened = OpenWindow(800, 600) ? 1 : 0;
         if (opened) {
             while (PumpOneEvent(false) == PumpHandled) {
             }

@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     char folder[] = "/tmp/tavrin-soak-XXXXXX";
     if (!mkdtemp(folder)) return 1;
     setenv("XDG_CACHE_HOME", folder, 1);
-    if (!OpenWindow()) return 1;
+    if (!OpenWindow(800, 600)) return 1;
     if (!LoadDemoAtStart()) {
         fprintf(stderr, "soak: %s\n", statusText);
         return 1;

@@ -22,6 +22,7 @@
 #include "window/platform/platform.h"
 #include "window/steps/commands.h"
 #include "window/shell/startup.h"
+#include "window/screen/screen.h"
 #include "window/wav_bytes.h"
 #include "window/window_harness.h"
 #include "window/steps/menu_steps.h"
@@ -162,6 +163,31 @@ TEST_F(FileCommands, CommandsSayWhatTheyDidOrWhyNot)
     CurrentChannel = 0;
 }
 
+// Each load and save ends saying what it did, as a person reads it; no
+// finished job stays up as if it were still at work.
+TEST_F(FileCommands, LoadsAndSavesSayWhatTheyDid)
+{
+    GetModel(kBall);
+    EXPECT_STREQ(statusText, "Loaded java3d_greenball.lwo: 266 points, 528 polygons");
+    QueueDialogAnswer((folder + "/face").c_str());
+    Choose("PUT", "Poses");
+    EXPECT_STREQ(statusText, "Saved 50 poses: face.0001.lwo to face.0050.lwo");
+    remove((folder + "/face.0050.lwo").c_str());
+    QueueDialogAnswer((folder + "/face.0001.lwo").c_str());
+    Choose("GET", "Poses");
+    EXPECT_STREQ(statusText, "Loaded 49 poses from face.0001.lwo; 1 of 50 files missing, each repeats the pose before it");
+    QueueDialogAnswer((folder + "/one").c_str());
+    Choose("PUT", "Single Model");
+    EXPECT_STREQ(statusText, "Saved one.lwo: the head as shown, 266 points");
+    FrameRange.endFrame = 3;
+    QueueDialogAnswer((folder + "/take").c_str());
+    Choose("PUT", "Model sequence");
+    EXPECT_STREQ(statusText, "Saved frames 1 to 3: take.0001.lwo to take.0003.lwo");
+    QueueDialogAnswer((folder + "/take").c_str());
+    Choose("PUT", "Scene");
+    EXPECT_STREQ(statusText, "Saved take.scene, frames 1 to 3");
+}
+
 TEST_F(FileCommands, SingleModelIsWrittenUnderTheChosenName)
 {
     GetModel(kBall);
@@ -207,6 +233,67 @@ TEST_F(FileCommands, PromptInTheWindowTakesATypedPath)
     PlatformPushKey(40, 1, 0);
     GetModelCommand();
     EXPECT_EQ(vertexCount, 266);
+}
+
+// The prompt as a shell's line: Tab completes a name from its folder, Ctrl+U
+// clears the line, a path typed from the root replaces the folder offered;
+// its text stays inside its box, and closing it leaves the window as it was.
+TEST_F(FileCommands, ThePromptCompletesClearsAndTakesAWholePath)
+{
+    setenv("TAVRIN_FILE_DIALOG", "prompt", 1);
+    {
+        std::ifstream in(kBall, std::ios::binary);
+        std::ofstream(folder + "/ball.lwo", std::ios::binary) << in.rdbuf();
+    }
+    std::ofstream(folder + "/banner.txt") << "not a model";
+    mkdir((folder + "/balls").c_str(), 0700);
+    SetDialogFolder(folder.c_str());
+    // "b" + Tab stops where ball.lwo, balls/ and banner.txt part; "l" + Tab
+    // leaves ball.lwo and balls; ".l" + Tab is the one file.
+    PlatformPushText("b");
+    PlatformPushKey(43, 1, 0);   // Tab
+    PlatformPushText("l");
+    PlatformPushKey(43, 1, 0);
+    PlatformPushText(".");
+    PlatformPushKey(43, 1, 0);
+    PlatformPushKey(UsbEnter, 1, 0);
+    GetModelCommand();
+    EXPECT_EQ(vertexCount, 266);
+    EXPECT_EQ(std::string(modelPath), folder + "/ball.lwo");
+
+    // Ctrl+U, then the whole path from the root.
+    SetDialogFolder((folder + "/balls").c_str());
+    PlatformPushText("junk");
+    PlatformPushKey(UsbLeftCtrl, 1, 0);
+    PlatformPushKey(24, 1, 0);   // U
+    PlatformPushKey(24, 0, 0);
+    PlatformPushKey(UsbLeftCtrl, 0, 0);
+    PlatformPushText((folder + "/ball").c_str());
+    PlatformPushKey(UsbEnter, 1, 0);
+    char name[500];
+    const FileDialogRequest openModel = {"Open Model File", "Lightwave LWO files *.lwo", "*.lwo", "lwo", 1, 0};
+    ASSERT_TRUE(RunFileDialog(openModel, name, sizeof name));
+    EXPECT_EQ(std::string(name), folder + "/ball.lwo");
+
+    // Esc: nothing of the prompt stays in either buffer.
+    FullRedraw();
+    const std::vector<Rgb> shown = ReadBlock(FrontBuffer, 0, 0, ClientWidth, ClientHeight);
+    PlatformPushKey(UsbEsc, 1, 0);
+    EXPECT_FALSE(RunFileDialog(openModel, name, sizeof name));
+    EXPECT_TRUE(shown == ReadBlock(FrontBuffer, 0, 0, ClientWidth, ClientHeight));
+    EXPECT_TRUE(shown == ReadBlock(BackBuffer, 0, 0, ClientWidth, ClientHeight));
+
+    // A path longer than the box shows its end, within the box.
+    const std::string longPath = "/" + std::string(300, 'd') + "/head.lwo";
+    const int width = OverlayToPixelX(700) - OverlayToPixelX(100);
+    const std::string fits = TextEndThatFits(longPath, width);
+    EXPECT_LE(TextWidth(fits.c_str()), width);
+    EXPECT_EQ(fits.substr(0, 3), "...");
+    EXPECT_EQ(fits.substr(fits.size() - 9), "/head.lwo");
+    EXPECT_GT(TextWidth(fits.c_str()), width - 20) << "as much as fits";
+    const std::string start = TextStartThatFits(longPath, width);
+    EXPECT_LE(TextWidth(start.c_str()), width);
+    EXPECT_EQ(start.substr(start.size() - 3), "...");
 }
 
 // A name that is there but is no file is said for what it is.

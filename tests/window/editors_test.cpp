@@ -155,6 +155,7 @@ TEST_F(Editors, APictureKeysItsPoseAtTheFrameAndBackspaceDeletesIt)
     ClickPicture(35);
     EXPECT_EQ(AppMode, ModeIdle);
     EXPECT_EQ(PhonemeTrack[0][12], 35);
+    EXPECT_STREQ(statusText, "Keyed OO/W at frame 12 on track 1");
     EXPECT_EQ(PhonemeTrack[1][12], NoKey);
     EXPECT_NEAR(DisplaySlot()[0].x, PoseSlot(35)[0].x, 1e-4 * (1 + std::fabs(PoseSlot(35)[0].x)));
     for (Buffer b : {FrontBuffer, BackBuffer}) {
@@ -167,6 +168,7 @@ TEST_F(Editors, APictureKeysItsPoseAtTheFrameAndBackspaceDeletesIt)
 
     Tap(UsbBackspace);
     EXPECT_EQ(PhonemeTrack[0][12], NoKey);
+    EXPECT_STREQ(statusText, "Deleted the key at frame 12 on track 1");
     for (Buffer b : {FrontBuffer, BackBuffer}) {
         EXPECT_EQ(LabelPixels(b, 12, 1), 0);
         EXPECT_GT(DrawnViewPixels(b), wholeHead * 9 / 10) << "the whole head again";

@@ -1,6 +1,7 @@
 // The preview as an animator makes it on the demo: twenty frames captured as
 // the blue of the head drawn for each, played forward with the sound and
 // backward, left with Esc; a capture stopped with Esc or by memory running out.
+#include <algorithm>
 #include <GL/gl.h>
 
 #include <cstring>
@@ -76,14 +77,31 @@ protected:
         for (int i = 0; i < 10000 && FrameRange.currentFrame == from; i++) PumpOneEvent(true);
         ASSERT_NE(FrameRange.currentFrame, from);
     }
-    // The front buffer shows the stored picture of the current frame as grey.
+    // The front buffer shows the stored picture of the current frame as grey,
+    // scaled over the view: every shown pixel is a blend of the four stored
+    // pixels around the point it shows, so it lies between their values.
     static void ExpectCurrentPictureShown()
     {
         const PreviewFrame& p = PreviewStore[FrameRange.currentFrame];
         ASSERT_NE(p.pixels, nullptr) << FrameRange.currentFrame;
-        const std::vector<uint8_t> want = Unpadded(p);
-        for (int ch = 0; ch < 3; ch++)
-            ASSERT_TRUE(ReadChannel(FrontBuffer, p, ch) == want) << "frame " << FrameRange.currentFrame << " channel " << ch;
+        const std::vector<uint8_t> stored = Unpadded(p);
+        const PreviewShown shown = PreviewShownRect(p.width, p.height);
+        ASSERT_GT(shown.width, 0);
+        const std::vector<Rgb> screen = ReadBlock(FrontBuffer, shown.x, shown.y, shown.width, shown.height);
+        auto at = [&](int i, int j) {
+            return (int)stored[(size_t)std::clamp(j, 0, p.height - 1) * p.width + std::clamp(i, 0, p.width - 1)];
+        };
+        int wrong = 0;
+        for (int y = 0; y < shown.height; y++)
+            for (int x = 0; x < shown.width; x++) {
+                const Rgb c = screen[(size_t)y * shown.width + x];
+                const double u = (x + 0.5) * p.width / shown.width - 0.5, v = (y + 0.5) * p.height / shown.height - 0.5;
+                const int i = (int)std::floor(u), j = (int)std::floor(v);
+                const int lo = std::min({at(i, j), at(i + 1, j), at(i, j + 1), at(i + 1, j + 1)});
+                const int hi = std::max({at(i, j), at(i + 1, j), at(i, j + 1), at(i + 1, j + 1)});
+                wrong += c.r != c.g || c.g != c.b || c.r < lo - 1 || c.r > hi + 1;
+            }
+        EXPECT_EQ(wrong, 0) << "frame " << FrameRange.currentFrame;
     }
 };
 
@@ -95,6 +113,10 @@ TEST_F(Preview, TwentyFramesAreTheBlueOfTheHeadAndPlayBothWays)
     EXPECT_EQ(FrameRange.currentFrame, 20);
     EXPECT_EQ(StoredCount(), 20) << "frames 1 to 20; the end frame never";
     EXPECT_EQ(PreviewStore[21].pixels, nullptr);
+    char said[160];
+    snprintf(said, sizeof said, "Preview: 20 frames, %.1f MB   PREVIEW MODE hit <esc> to exit",
+             20.0 * (double)PreviewBytes(PreviewStore[1].width, PreviewStore[1].height) / (1024.0 * 1024.0));
+    EXPECT_STREQ(statusText, said) << "what the capture took, said once it is done";
     const int wp = (int)(260 / (1296.0f / ClientWidth)), hp = (int)(290 / (1020.0f / ClientHeight));
     for (int f = 1; f <= 20; f++) {
         EXPECT_EQ(PreviewStore[f].width, wp - 5);
@@ -110,6 +132,13 @@ TEST_F(Preview, TwentyFramesAreTheBlueOfTheHeadAndPlayBothWays)
     EXPECT_FALSE(Unpadded(PreviewStore[1]) == Unpadded(PreviewStore[9]));
     FullRedraw();
     ExpectCurrentPictureShown();
+    // The picture fills the view, centred.
+    const PreviewShown shown = PreviewShownRect(PreviewStore[20].width, PreviewStore[20].height);
+    const int insideW = OverlayToPixelX(PreviewShowX1) - OverlayToPixelX(PreviewShowX0);
+    const int insideH = OverlayToPixelY(PreviewShowY1) - OverlayToPixelY(PreviewShowY0);
+    EXPECT_TRUE(shown.width >= insideW - 8 || shown.height >= insideH - 8) << shown.width << " x " << shown.height;
+    EXPECT_NEAR(shown.x + shown.width / 2.0, OverlayToPixelX((PreviewShowX0 + PreviewShowX1) / 2), 2);
+    EXPECT_NEAR(shown.y + shown.height / 2.0, OverlayToPixelY((PreviewShowY0 + PreviewShowY1) / 2), 2);
 
     // Forward with the sound, backward one frame a tick, stopped.
     Tap(UsbD);
@@ -131,6 +160,23 @@ TEST_F(Preview, TwentyFramesAreTheBlueOfTheHeadAndPlayBothWays)
     EXPECT_EQ(AppMode, ModeIdle);
     EXPECT_EQ(StoredCount(), 0) << "Esc frees every picture";
     EXPECT_EQ(InputTable[InputStop], 1);
+}
+
+// A region selected for sculpting is tinted in the view, but the tint is no
+// part of the animation: the preview's pictures are the same without it.
+TEST_F(Preview, TheSelectionTintIsNotCaptured)
+{
+    FrameRange = {1, 1, 4};
+    Choose("VIEW", "create preview");
+    ASSERT_EQ(StoredCount(), 3);
+    const std::vector<uint8_t> plain = Unpadded(PreviewStore[2]);
+    Tap(UsbEsc);
+    for (int i = 0; i < vertexCount; i++) selectionWeight[i] = i % 2 ? 1.0f : 0.5f;
+    Choose("VIEW", "create preview");
+    ASSERT_EQ(StoredCount(), 3);
+    EXPECT_TRUE(Unpadded(PreviewStore[2]) == plain);
+    Tap(UsbEsc);
+    for (int i = 0; i < vertexCount; i++) selectionWeight[i] = 0;
 }
 
 // Memory that runs out part way keeps what was taken and says so.

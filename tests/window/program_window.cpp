@@ -36,25 +36,34 @@ static bool IsProgramWindow(Display* display, Window w, Atom pidAtom, pid_t pid)
     return shown;
 }
 
-static bool FindProgramWindow(Display* display, Window w, Atom pidAtom, pid_t pid)
+static bool FindProgramWindow(Display* display, Window w, Atom pidAtom, pid_t pid, Window* found)
 {
-    if (IsProgramWindow(display, w, pidAtom, pid)) return true;
+    if (IsProgramWindow(display, w, pidAtom, pid)) {
+        *found = w;
+        return true;
+    }
     Window root, parent, *children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(display, w, &root, &parent, &children, &count)) return false;
-    bool found = false;
-    for (unsigned int i = 0; i < count && !found; i++) found = FindProgramWindow(display, children[i], pidAtom, pid);
+    bool any = false;
+    for (unsigned int i = 0; i < count && !any; i++) any = FindProgramWindow(display, children[i], pidAtom, pid, found);
     if (children) XFree(children);
-    return found;
+    return any;
 }
 
-bool ProgramWindowShown(pid_t pid)
+bool ProgramWindowShown(pid_t pid, int* width, int* height)
 {
     XSetErrorHandler(IgnoreXError);
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-    const bool found = FindProgramWindow(display, DefaultRootWindow(display), pidAtom, pid);
+    Window window = 0;
+    const bool found = FindProgramWindow(display, DefaultRootWindow(display), pidAtom, pid, &window);
+    XWindowAttributes attributes;
+    if (found && width && height && XGetWindowAttributes(display, window, &attributes)) {
+        *width = attributes.width;
+        *height = attributes.height;
+    }
     XCloseDisplay(display);
     return found;
 }

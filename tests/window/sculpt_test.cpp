@@ -116,6 +116,8 @@ TEST_F(Sculpting, ATranslateDragMovesTheCircledRegionOnlyAndUndoPutsItBack)
     for (int i = 0; i < vertexCount; i++) selected += selectionWeight[i] != 0;
     ASSERT_GT(selected, 5);
     ASSERT_LT(selected, vertexCount / 10);
+    EXPECT_EQ(std::string(statusText), "Selected " + std::to_string(selected) + " of " + std::to_string(vertexCount) +
+                                           " points: a right drag applies the Translate tool");
     const std::vector<Rgb> before = ReadOverlayRect(FrontBuffer, ViewInsideX0, ViewInsideY0, ViewInsideX1, ViewInsideY1);
     const std::vector<Vec3f> shape(DisplaySlot(), DisplaySlot() + vertexCount);
 
@@ -195,7 +197,7 @@ TEST_F(Sculpting, TheEditCommandsCarryAnInflatedNoseIntoThePosesAndUndoStepsBack
 
     Choose("EDIT", "Deform Poses");
     EXPECT_EQ(deformPosesState, 0);
-    EXPECT_EQ(std::string(statusText).find("not available"), std::string::npos) << statusText;
+    EXPECT_STREQ(statusText, "Deform Poses: the edit of the neutral is in every pose now");
     // Every pose took on the nose's change from the neutral.
     const Vec3f d = {shown.x - base[AnchorVertex].x, shown.y - base[AnchorVertex].y, shown.z - base[AnchorVertex].z};
     for (int p = 1; p <= 50; p++) {

@@ -158,8 +158,12 @@ TEST_F(View3D, SurfacePanelOffersEveryRowAboveTheMenuTitles)
             Left(1);
             Left(0);
             EXPECT_EQ(surfaceState[s], k) << "surface " << s + 1;
-            EXPECT_EQ(std::string(statusText), "surface s" + std::to_string(s + 1) + ": " +
-                                                   (k == SurfaceLocked ? "locked" : "hidden"));
+            if (s == 8 && k == SurfaceHidden)
+                EXPECT_STREQ(statusText,
+                             "Every surface is hidden: click a surface's E square (top left) to show it again");
+            else
+                EXPECT_EQ(std::string(statusText), "surface s" + std::to_string(s + 1) + ": " +
+                                                       (k == SurfaceLocked ? "locked" : "hidden"));
         }
     EXPECT_EQ(ReadOverlay(FrontBuffer, 12 + 40, 930 - 20 * 8 + 9).r, 230) << "the last row's hidden square shows pressed";
     // The rows end just above the first title: the next one would cover it.
@@ -181,6 +185,30 @@ TEST_F(View3D, SurfacePanelOffersEveryRowAboveTheMenuTitles)
     ASSERT_EQ(surfaceCount, 12);
     EXPECT_EQ(SurfacePanelRows(), 9);
     EXPECT_EQ(std::string(statusText), "This model has 12 surfaces; the surface panel has room for the first 9");
+}
+
+// The squares' columns are headed, and the row under the mouse names its
+// surface beside it until the mouse leaves.
+TEST_F(View3D, TheSurfacePanelSaysWhatItsSquaresAre)
+{
+    int x, y;
+    SurfaceButtonRect(0, 0, &x, &y);
+    const std::vector<Rgb> empty = ReadOverlayRect(FrontBuffer, x, y + 18, x + 60, y + 40);
+    GetModel(WriteTwoSurfaceModel(folder));
+    const std::vector<Rgb> headed = ReadOverlayRect(FrontBuffer, x, y + 18, x + 60, y + 40);
+    EXPECT_FALSE(headed == empty) << "E, L and H above the squares";
+    EXPECT_TRUE(headed == ReadOverlayRect(BackBuffer, x, y + 18, x + 60, y + 40));
+
+    const std::vector<Rgb> beside = ReadOverlayRect(FrontBuffer, x + 66, y - 30, x + 300, y + 10);
+    int x1, y1;
+    SurfaceButtonRect(1, SurfaceLocked, &x1, &y1);
+    MoveTo(x1 + 9, y1 + 9);
+    EXPECT_FALSE(beside == ReadOverlayRect(FrontBuffer, x + 66, y - 30, x + 300, y + 10)) << "far: editable";
+    EXPECT_TRUE(beside == ReadOverlayRect(BackBuffer, x + 66, y - 30, x + 300, y + 10));
+    MoveTo(600, 600);
+    EXPECT_TRUE(beside == ReadOverlayRect(FrontBuffer, x + 66, y - 30, x + 300, y + 10)) << "gone with the mouse";
+    EXPECT_TRUE(ReadBlock(FrontBuffer, 0, 0, ClientWidth, ClientHeight) ==
+                ReadBlock(BackBuffer, 0, 0, ClientWidth, ClientHeight));
 }
 
 TEST_F(View3D, LockedSurfaceIsTealInTheWireframe)

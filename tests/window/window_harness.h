@@ -67,8 +67,8 @@ enum { ViewInsideX0 = 100, ViewInsideX1 = 747, ViewInsideY0 = 256, ViewInsideY1 
 const Rgb ViewClear = {100, 100, 102};
 
 // True once the program running as process pid shows its window (mapped,
-// with the program's title) on the display.
-bool ProgramWindowShown(pid_t pid);
+// with the program's title) on the display; its size then, when asked.
+bool ProgramWindowShown(pid_t pid, int* width = nullptr, int* height = nullptr);
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -88,7 +88,7 @@ protected:
         // the tests' own.
         ClearDialogAnswers();
         mouse = {0, 0};
-        ASSERT_TRUE(OpenWindow()) << "no window: is DISPLAY set (xvfb-run) and SDL_VIDEODRIVER=x11?";
+        ASSERT_TRUE(OpenWindow(800, 600)) << "no window: is DISPLAY set (xvfb-run) and SDL_VIDEODRIVER=x11?";
         Drain();   // the first size and paint
     }
 

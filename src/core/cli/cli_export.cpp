@@ -114,7 +114,7 @@ PoseSetReport StreamPoseSetIntoGltf(const char* poses, GltfDraft* draft)
     stem.resize(strlen(stem.c_str()));
     const std::unique_ptr<Vec3f[]> buffers[2] = {std::unique_ptr<Vec3f[]>(new Vec3f[(size_t)vertexCount]),
                                                  std::unique_ptr<Vec3f[]>(new Vec3f[(size_t)vertexCount])};
-    PoseSetReport report = {0, 0, 0};
+    PoseSetReport report = {};
     const Vec3f* before = DisplaySlot();
     for (int p = 1; p <= PoseSetSize; p++) {
         Vec3f* pose = buffers[p % 2].get();

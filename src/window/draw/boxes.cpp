@@ -348,8 +348,29 @@ static void DrawStatusBox(const char* text, int r, int g, int b)
     SetColour(80, 80, 128);
     FillRect(x0, y0, x1, y1);
     SetColour(r, g, b);
-    SetTextPosition(x0 + 10, y0 + 14);
-    DrawText(text);
+    const int room = OverlayToPixelX(x1 - 8) - OverlayToPixelX(x0 + 12);
+    const int pitch = TextCellHeight() * OverlayHeight / ClientHeight + 1;
+    if (PlatformTextWidth(text) <= room || 2 * pitch > y1 - y0) {
+        SetTextPosition(x0 + 10, y0 + 14);
+        DrawText(text);
+        return;
+    }
+    // A long message takes two lines, broken after the last word that fits;
+    // only what the second line cannot hold is cut.
+    const std::string whole = text;
+    size_t cut = 0;
+    for (size_t i = whole.find(' '); i != std::string::npos; i = whole.find(' ', i + 1)) {
+        if (TextWidth(whole.substr(0, i).c_str()) > room) break;
+        cut = i;
+    }
+    if (cut == 0) cut = TextStartThatFits(whole, room).size() - 3;
+    const std::string first = whole.substr(0, cut);
+    const std::string second = TextStartThatFits(whole.substr(whole[cut] == ' ' ? cut + 1 : cut), room);
+    const int bottom = y0 + (y1 - y0 - 2 * pitch) / 2 + 2;
+    SetTextPosition(x0 + 10, bottom + pitch);
+    DrawText(first.c_str());
+    SetTextPosition(x0 + 10, bottom);
+    DrawText(second.c_str());
 }
 
 StatusLogState StatusLog;

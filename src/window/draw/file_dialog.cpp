@@ -3,14 +3,17 @@
 // extension and the must-exist rule, which no dialog enforces for us.
 #include "window/draw/file_dialog.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "core/base/status.h"
 #include "window/draw/boxes.h"
@@ -86,10 +89,16 @@ static void RememberFolder(const char* name)
 }
 
 // ---------------------------------------------------------------------------
-// The prompt drawn in the window, over the top of the 3D view (whose next draw
-// clears it). It goes into the front buffer only.
+// The prompt drawn in the window, over the top of the 3D view. It goes into
+// the front buffer only; the back buffer keeps the picture without it.
 
-enum { PromptX0 = 105, PromptX1 = 742, PromptY0 = 820, PromptY1 = 947, PromptVisibleChars = 52 };
+enum { PromptX0 = 105, PromptX1 = 742, PromptY0 = 820, PromptY1 = 947, PromptMargin = 12 };
+
+// The width in pixels that a line inside the prompt's box may take.
+static int PromptLineWidth()
+{
+    return OverlayToPixelX(PromptX1 - PromptMargin) - OverlayToPixelX(PromptX0 + PromptMargin);
+}
 
 static void DrawPrompt(const FileDialogRequest& request, const std::string& text, const std::string& note,
                        const char* textHint)
@@ -100,24 +109,72 @@ static void DrawPrompt(const FileDialogRequest& request, const std::string& text
     DrawSunkenLitBox(Vec3f{PromptX0 + 8, PromptY0 + 50, 0}, Vec3f{PromptX1 - 8, PromptY0 + 80, 0});
     SetColour(30, 90, 155);
     SetTextPosition(PromptX0 + 10, PromptY1 - 27);
-    DrawText(request.title);
+    DrawText(TextStartThatFits(request.title, PromptLineWidth()).c_str());
+    // The keys go at the right of the title's line when there is room. A
+    // line of text says its own keys, and has no names to complete.
+    static const char keys[] = "Tab completes, Enter accepts, Esc cancels";
+    const int keysWidth = TextWidth(keys), titleWidth = TextWidth(request.title);
+    const bool keysOnTitleLine = !textHint && titleWidth + keysWidth + TextWidth("    ") <= PromptLineWidth();
+    if (keysOnTitleLine) {
+        SetColour(90, 90, 96);
+        SetTextPosition(PromptX1 - PromptMargin - (keysWidth * OverlayWidth + ClientWidth - 1) / ClientWidth,
+                        PromptY1 - 27);
+        DrawText(keys);
+    }
     SetColour(50, 50, 55);
     // Long paths show their end, where the file name is typed.
-    std::string shown = text;
-    if (shown.size() > PromptVisibleChars)
-        shown = "..." + shown.substr(shown.size() - (PromptVisibleChars - 3));
-    shown += "_";
-    SetTextPosition(PromptX0 + 12, PromptY0 + 60);
-    DrawText(shown.c_str());
-    std::string hint = !note.empty() ? note
-                       : textHint     ? std::string(textHint)
-                                      : std::string(request.filterText) + "    Enter accepts, Esc cancels";
+    SetTextPosition(PromptX0 + PromptMargin, PromptY0 + 60);
+    DrawText(TextEndThatFits(text + "_", PromptLineWidth()).c_str());
+    const std::string hint = !note.empty()     ? note
+                             : textHint        ? std::string(textHint)
+                             : keysOnTitleLine ? std::string(request.filterText)
+                                               : std::string(request.filterText) + "    " + keys;
     if (!note.empty())
         SetColour(160, 30, 30);
     SetTextPosition(PromptX0 + 10, PromptY0 + 18);
-    DrawText(hint.c_str());
+    DrawText(TextStartThatFits(hint, PromptLineWidth()).c_str());
     DrawToBack();
     PlatformPresent();
+}
+
+// Tab: the name being typed grows as far as the entries of its folder that
+// begin with it agree; a single folder gets its "/". With several names
+// left, they are listed in note.
+static void CompleteName(std::string& text, std::string& note)
+{
+    const size_t slash = text.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : text.substr(0, slash);
+    const std::string start = slash == std::string::npos ? text : text.substr(slash + 1);
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            if (name[0] == '.' && (start.empty() || start[0] != '.')) continue;
+            if (!name.compare(0, start.size(), start)) names.push_back(name);
+        }
+        closedir(dir);
+    }
+    if (names.empty()) {
+        note = "No name in " + folder + " begins with \"" + start + "\"";
+        return;
+    }
+    std::sort(names.begin(), names.end());
+    std::string common = names.front();
+    for (const std::string& n : names) {
+        size_t k = 0;
+        while (k < common.size() && k < n.size() && common[k] == n[k]) k++;
+        common.resize(k);
+    }
+    text = (slash == std::string::npos ? "" : text.substr(0, slash + 1)) + common;
+    struct stat st;
+    if (names.size() == 1 && stat(text.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        text += "/";
+    note.clear();
+    if (names.size() > 1) {
+        note = std::to_string(names.size()) + " names:";
+        for (const std::string& n : names) note += "  " + n;
+    }
 }
 
 // Returns true with the accepted text, false when cancelled; refusedName is
@@ -130,22 +187,34 @@ static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen
     std::string text = textHint ? *chosen : StartFolder();
     if (!textHint && !text.empty() && text.back() != '/')
         text += "/";
+    const std::string prefilled = text;
     std::string note;
+    bool ctrl = false;
     PlatformStartTextInput();
     bool quitRequested = false, closeRequested = false, accepted = false, done = false;
     int resizedWidth = 0, resizedHeight = 0;
     DrawPrompt(request, text, note, textHint);
     while (!done) {
         PlatformEvent e;
-        if (!PlatformPollEvent(&e)) {
-            PlatformDelay(10);
-            continue;
-        }
+        PlatformWaitEvent(&e);
         bool changed = false;
         switch (e.kind) {
+        case EventKeyUp:
+            if (e.code == (0xC000 | 0x1D) || e.code == (0xC000 | 0x11D))
+                ctrl = false;
+            break;
         case EventKeyDown: {
             const int code = e.code & ~0x4000;   // a held Backspace repeats
-            if (code == 0x1C || code == 0x11C) {          // Enter, keypad Enter
+            if (code == 0x1D || code == 0x11D) {         // Ctrl
+                ctrl = true;
+            } else if (ctrl && code == 0x16) {           // Ctrl+U: the whole line goes
+                text.clear();
+                note.clear();
+                changed = true;
+            } else if (code == 0x0F && !textHint) {      // Tab
+                CompleteName(text, note);
+                changed = true;
+            } else if (code == 0x1C || code == 0x11C) {  // Enter, keypad Enter
                 std::string name = text;
                 char buffer[4096];
                 snprintf(buffer, sizeof buffer, "%s", name.c_str());
@@ -181,6 +250,11 @@ static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen
             break;
         }
         case EventText:
+            if (ctrl)
+                break;
+            // A path typed from the root replaces the folder offered.
+            if (!textHint && e.text[0] == '/' && text == prefilled)
+                text.clear();
             text += e.text;
             note.clear();
             refusedName->clear();
@@ -211,8 +285,9 @@ static bool PromptInWindow(const FileDialogRequest& request, std::string* chosen
     }
     PlatformStopTextInput();
     // Take the prompt off the screen: the back buffer holds the picture
-    // without it.
+    // without it, and both buffers get that picture.
     SwapFrame();
+    PlatformCopyFrontToBack(0, 0, ClientWidth, ClientHeight);
     if (resizedWidth > 0 && resizedHeight > 0)
         PlatformPushResize(resizedWidth, resizedHeight);
     if (quitRequested)

@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,7 @@ DrawState drawState;
 int32_t ClientWidth = 800;
 int32_t ClientHeight = 600;
 
-enum { GlyphCount = 255, FontCellHeight = 15 };
+enum { GlyphCount = 255, FullSizeCellHeight = 21, MinimumCellHeight = 12 };
 
 // The overlay spans 1296 x 1020 units whatever the client size; these are the
 // two conversions of the interface, computed in double and truncated.
@@ -324,25 +325,97 @@ void SetTextPosition(int x, int y)
     drawState.textY = y;
 }
 
+int TextWidth(const char* s)
+{
+    DrawText("");   // the glyph lists, and their widths, at this size
+    return PlatformTextWidth(s);
+}
+
+// Advances add up: a text's width is the sum of its characters' widths.
+static int CharWidth(char c)
+{
+    const char one[2] = {c, 0};
+    return PlatformTextWidth(one);
+}
+
+std::string TextEndThatFits(const std::string& text, int width)
+{
+    if (TextWidth(text.c_str()) <= width)
+        return text;
+    int used = PlatformTextWidth("...");
+    size_t from = text.size();
+    while (from > 0 && used + CharWidth(text[from - 1]) <= width) used += CharWidth(text[--from]);
+    // A UTF-8 character is not cut in two.
+    while (from < text.size() && (text[from] & 0xC0) == 0x80) from++;
+    return "..." + text.substr(from);
+}
+
+std::string TextStartThatFits(const std::string& text, int width)
+{
+    if (TextWidth(text.c_str()) <= width)
+        return text;
+    int used = PlatformTextWidth("...");
+    size_t length = 0;
+    while (length < text.size() && used + CharWidth(text[length]) <= width) used += CharWidth(text[length++]);
+    while (length > 0 && length < text.size() && (text[length] & 0xC0) == 0x80) length--;
+    return text.substr(0, length) + "...";
+}
+
+void DrawTextOutlined(const char* s, int r, int g, int b)
+{
+    // The raster position moves by whole pixels (a bitmap of no size), so the
+    // outline is one pixel wide at any window size.
+    static const int around[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    const size_t length = strlen(s);
+    DrawText("");   // the glyph lists at this size
+    if (!length)
+        return;
+    ResetOverlay();
+    glPushAttrib(GL_LIST_BIT);
+    glListBase(drawState.glyphBase);
+    glColor4f(drawState.colour[0], drawState.colour[1], drawState.colour[2], 1.0f);
+    for (const auto& d : around) {
+        glRasterPos2i(drawState.textX + 2, drawState.textY);
+        glBitmap(0, 0, 0, 0, (GLfloat)d[0], (GLfloat)d[1], nullptr);
+        glCallLists((GLsizei)length, GL_UNSIGNED_BYTE, s);
+    }
+    glPopAttrib();
+    SetColour(r, g, b);
+    DrawText(s);
+}
+
+int TextCellHeight()
+{
+    // At 1296 x 1020 a menu row is 19 pixels high and takes a 21-pixel cell;
+    // text keeps that proportion to its boxes, and never shrinks below 12.
+    const double scale = std::min(ClientWidth / (double)OverlayWidth, ClientHeight / (double)OverlayHeight);
+    return std::max((int)MinimumCellHeight, (int)((int)FullSizeCellHeight * scale + 0.5));
+}
+
 static void BuildGlyphsOnce()
 {
+    const int cellHeight = TextCellHeight();
+    if (drawState.glyphsBuilt && drawState.glyphCellHeight != cellHeight) {
+        glDeleteLists(drawState.glyphBase, GlyphCount + 1);
+        drawState.glyphsBuilt = 0;
+    }
     if (drawState.glyphsBuilt)
         return;
     // One list more than there are glyphs: code 255 must find an empty
     // list of ours, not whatever list another part made next.
     drawState.glyphBase = glGenLists(GlyphCount + 1);
-    PlatformBuildGlyphLists(drawState.glyphBase, GlyphCount, FontCellHeight);
+    PlatformBuildGlyphLists(drawState.glyphBase, GlyphCount, cellHeight);
     glNewList(drawState.glyphBase + GlyphCount, GL_COMPILE);
     glEndList();
     drawState.glyphsBuilt = 1;
+    drawState.glyphCellHeight = cellHeight;
 }
 
 int TextWidthPixels(const char* s, int count)
 {
-    BuildGlyphsOnce();
     char part[256];
     snprintf(part, sizeof part, "%.*s", count, s);
-    return PlatformTextWidth(part);
+    return TextWidth(part);
 }
 
 void DrawText(const char* s)

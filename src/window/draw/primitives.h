@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/base/vec3f.h"
 
@@ -22,6 +23,7 @@ struct DrawState {
     int32_t textX, textY; // where the next DrawText starts, OverlayUnits
     uint32_t glyphBase;   // first of 255 glyph display lists (codes 0..254)
     int32_t glyphsBuilt;  // the glyph lists are built on the first DrawText
+    int32_t glyphCellHeight; // the cell height (pixels) they were built at
 };
 extern DrawState drawState;
 
@@ -77,5 +79,17 @@ void DrawCircle(int cx, int cy, int r);         // translates the model-view mat
 // Text.
 void SetTextPosition(int x, int y);
 void DrawText(const char* s);          // at the text position + 2 in x
+// The text's cell height in pixels: in proportion to the panels (21 at
+// 1296 x 1020), at least 12; glyphs are made anew at each size, never scaled.
+int TextCellHeight();
+// How wide text is drawn now, in pixels.
+int TextWidth(const char* s);
+// The end of text that fits in width pixels, after "..." when it had to be
+// cut; and its start, with "..." after.
+std::string TextEndThatFits(const std::string& text, int width);
+std::string TextStartThatFits(const std::string& text, int width);
+// The text in colour (r, g, b) inside a one-pixel outline of the last colour
+// set, so it reads over any picture.
+void DrawTextOutlined(const char* s, int r, int g, int b);
 // The pixels the first count characters of s take along the line.
 int TextWidthPixels(const char* s, int count);

@@ -77,10 +77,7 @@ int AskInWindow(const char* question, const char* detail, const QuestionChoice* 
     DrawQuestion(question, detail, choices, count, hovered);
     while (!done) {
         PlatformEvent e;
-        if (!PlatformPollEvent(&e)) {
-            PlatformDelay(10);
-            continue;
-        }
+        PlatformWaitEvent(&e);
         bool changed = false;
         switch (e.kind) {
         case EventKeyDown:

@@ -156,13 +156,8 @@ static void DrawPoseNumber(int p, int x0, int y0)
     char number[16];
     snprintf(number, sizeof number, "%04d", p);
     SetColour(0, 0, 0);
-    SetTextPosition(x0 + 3, y0 + 2);
-    DrawText(number);
-    SetTextPosition(x0 + 4, y0 + 2);
-    DrawText(number);
-    SetColour(255, 255, 55);
     SetTextPosition(x0 + 4, y0 + 3);
-    DrawText(number);
+    DrawTextOutlined(number, 255, 255, 55);
 }
 
 // Pose p drawn into its picture area of the back buffer and read into the cache.
@@ -208,11 +203,10 @@ static void DrawButtonTop(int p)
     else
         DrawRaisedBox(store0, store1);
     if (p > LastPerformancePose) {
-        SetColour(0, 255, 255);
-        SetTextPosition((int)b.x0 + 5, (int)b.y1 - 29);
-        DrawText(PoseLabel(p));
-        SetTextPosition((int)b.x0 + 3, (int)b.y1 - 29);
-        DrawText(PoseLabel(p));
+        // Over the picture, whatever it shows: cyan in a black outline.
+        SetColour(0, 0, 0);
+        SetTextPosition((int)b.x0 + 4, (int)b.y1 - 29);
+        DrawTextOutlined(PoseLabel(p), 0, 255, 255);
     }
 }
 
@@ -279,6 +273,7 @@ static void KeyPose(int p)
     SetupView();
     DrawView();
     DrawStripBothBuffers();
+    ShowStatusNow("Keyed %s at frame %d on track %d", PoseLabel(p), FrameRange.currentFrame, (int)ActiveTrack);
 }
 
 static void LoadPose(int p)

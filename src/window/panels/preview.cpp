@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,9 @@ PreviewFrame PreviewStore[PreviewSlots];
 size_t previewMemoryLimit = SIZE_MAX;
 
 static size_t previewBytesKept = 0;
+// The texture the shown picture is drawn from; its name goes with the GL
+// context, so a new window starts without one.
+static GLuint pictureTexture = 0;
 
 const char PreviewNote[] = "PREVIEW MODE hit <esc> to exit";
 static char previewStatus[160] = "PREVIEW MODE hit <esc> to exit";
@@ -30,6 +34,12 @@ void NotePreviewCut(int32_t lastFrame)
 {
     snprintf(previewStatus, sizeof previewStatus, "out of memory: the preview ends at frame %d   %s", lastFrame,
              PreviewNote);
+}
+
+void NotePreviewCaptured(int32_t frames, size_t bytes)
+{
+    snprintf(previewStatus, sizeof previewStatus, "Preview: %d frames, %.1f MB   %s", frames,
+             (double)bytes / (1024.0 * 1024.0), PreviewNote);
 }
 
 void ResetPreviewStatusLine() { snprintf(previewStatus, sizeof previewStatus, "%s", PreviewNote); }
@@ -44,6 +54,7 @@ static void FreePicture(PreviewFrame& f)
 
 void EmptyPreviewStore()
 {
+    pictureTexture = 0;
     for (PreviewFrame& f : PreviewStore) {
         FreePicture(f);
         f = PreviewFrame{};
@@ -58,10 +69,26 @@ void ReleasePreview()
     ResetPreviewStatusLine();
 }
 
+// The pixel corner of an OverlayUnits point, each quotient kept as a float
+// and then truncated: where a picture is read.
+static int PixelCornerX(int x) { const float ux = 1296.0f / ClientWidth, q = x / ux; return (int)q; }
+static int PixelCornerY(int y) { const float uy = 1020.0f / ClientHeight, q = y / uy; return (int)q; }
+
 void DrawPreviewBorder()
 {
     DrawRaisedBox({PreviewBorderX0, PreviewBorderY0, 0}, {PreviewBorderX1, PreviewBorderY1, 0});
-    DrawSunkenBox({PreviewX0, PreviewY0, 0}, {PreviewX1, PreviewY1, 0});
+    DrawSunkenBox({PreviewShowX0, PreviewShowY0, 0}, {PreviewShowX1, PreviewShowY1, 0});
+}
+
+PreviewShown PreviewShownRect(int32_t width, int32_t height)
+{
+    const int x0 = PixelCornerX(PreviewShowX0) + 2, y0 = PixelCornerY(PreviewShowY0) + 2;
+    const int x1 = PixelCornerX(PreviewShowX1) - 2, y1 = PixelCornerY(PreviewShowY1) - 2;
+    if (width <= 0 || height <= 0 || x1 <= x0 || y1 <= y0)
+        return {x0, y0, 0, 0};
+    const double scale = std::min((double)(x1 - x0) / width, (double)(y1 - y0) / height);
+    const int w = (int)(width * scale), h = (int)(height * scale);
+    return {x0 + (x1 - x0 - w) / 2, y0 + (y1 - y0 - h) / 2, w, h};
 }
 
 static void SetupPreviewView()
@@ -78,14 +105,9 @@ void RenderPreviewFrame(int32_t f)
     char number[16];
     snprintf(number, sizeof number, "%04d", f);
     SetTextPosition(PreviewX0 + 5, PreviewY0 + 5);
-    SetColour(0, 80, 10);
-    DrawText(number);
+    SetColour(255, 255, 255);
+    DrawTextOutlined(number, 0, 80, 10);
 }
-
-// The pixel corner of an OverlayUnits point, each quotient kept as a float
-// and then truncated: where a picture is read and where it is drawn back.
-static int PixelCornerX(int x) { const float ux = 1296.0f / ClientWidth, q = x / ux; return (int)q; }
-static int PixelCornerY(int y) { const float uy = 1020.0f / ClientHeight, q = y / uy; return (int)q; }
 
 bool CaptureFrame(int32_t f)
 {
@@ -124,9 +146,33 @@ void DrawPreviewFrame(int frame)
     const PreviewFrame& p = PreviewStore[frame];
     if (!p.pixels)
         return;
-    // The overlay's raster position of the corner may fall between pixels:
-    // the picture goes back on the very pixels it was read from.
-    glWindowPos2i(PixelCornerX(p.x), PixelCornerY(p.y));
+    const PreviewShown shown = PreviewShownRect(p.width, p.height);
+    if (shown.width <= 0 || shown.height <= 0)
+        return;
+    if (!pictureTexture)
+        glGenTextures(1, &pictureTexture);
+    glBindTexture(GL_TEXTURE_2D, pictureTexture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glDrawPixels(p.width, p.height, GL_LUMINANCE, GL_UNSIGNED_BYTE, p.pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, p.width, p.height, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, p.pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    // In window pixels, so the picture's edges fall on pixel edges.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, ClientWidth, 0, ClientHeight, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_TEXTURE_2D);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0); glVertex2i(shown.x, shown.y);
+    glTexCoord2f(1, 0); glVertex2i(shown.x + shown.width, shown.y);
+    glTexCoord2f(1, 1); glVertex2i(shown.x + shown.width, shown.y + shown.height);
+    glTexCoord2f(0, 1); glVertex2i(shown.x, shown.y + shown.height);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ResetOverlay();
 }

@@ -18,8 +18,15 @@ extern PreviewFrame PreviewStore[PreviewSlots];
 // The capture rectangle in OverlayUnits; the border's outer box.
 enum {
     PreviewX0 = 220, PreviewX1 = 480, PreviewY0 = 440, PreviewY1 = 730,
-    PreviewBorderX0 = 200, PreviewBorderX1 = 500, PreviewBorderY0 = 350, PreviewBorderY1 = 750,
+    // The pictures are shown over the whole 3D view, in this border.
+    PreviewBorderX0 = 93, PreviewBorderX1 = 753, PreviewBorderY0 = 250, PreviewBorderY1 = 957,
+    PreviewShowX0 = 100, PreviewShowX1 = 746, PreviewShowY0 = 256, PreviewShowY1 = 951,
 };
+
+// Where a picture is shown, in window pixels: as large as the view's inside
+// takes it without stretching, and centred there.
+struct PreviewShown { int x, y, width, height; };
+PreviewShown PreviewShownRect(int32_t width, int32_t height);
 
 // The bytes a picture of width x height keeps: rows padded to 4 bytes.
 inline size_t PreviewBytes(int32_t width, int32_t height)
@@ -38,6 +45,8 @@ const char* PreviewStatusLine();
 // The capture ran out of memory after lastFrame; ResetPreviewStatusLine
 // goes back to the note alone.
 void NotePreviewCut(int32_t lastFrame);
+// The capture kept frames pictures of bytes in all: said before the note.
+void NotePreviewCaptured(int32_t frames, size_t bytes);
 void ResetPreviewStatusLine();
 
 // Start-up: every slot empty, the status line the note alone.
@@ -50,6 +59,7 @@ void RenderPreviewFrame(int32_t f);
 // Reads the capture rectangle of the back buffer into PreviewStore[f];
 // false when its memory could not be had.
 bool CaptureFrame(int32_t f);
-// Draws the stored picture of a frame with the preview border.
+// Draws the stored picture of a frame with the preview border, scaled to
+// PreviewShownRect (blended between its pixels).
 void DrawPreviewFrame(int frame);
 void DrawPreviewBorder();

@@ -112,6 +112,25 @@ bool PlatformOpenWindow(const char* title, int width, int height)
     return true;
 }
 
+bool PlatformScreenSize(int* width, int* height)
+{
+    // As for the window: a server that just lost its last client refuses
+    // connections for a moment.
+    for (int tries = 0; SDL_InitSubSystem(SDL_INIT_VIDEO) != 0; tries++) {
+        if (tries == 20)
+            return false;
+        SDL_Delay(50);
+    }
+    SDL_Rect usable;
+    const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+    if (known) {
+        *width = usable.w;
+        *height = usable.h;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return known;
+}
+
 void PlatformClientSize(int* width, int* height)
 {
     *width = 0;

@@ -12,6 +12,9 @@ bool PlatformOpenWindow(const char* title, int width, int height);
 void PlatformCloseWindow();
 // 1 from a successful PlatformOpenWindow to PlatformCloseWindow.
 int PlatformWindowOpen();
+// The usable size of the screen the window opens on (the desktop less its
+// panels); false when the window system cannot tell.
+bool PlatformScreenSize(int* width, int* height);
 // The client size the window system reports now.
 void PlatformClientSize(int* width, int* height);
 // Asks the window system for a new client size (a resize event follows).

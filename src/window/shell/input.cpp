@@ -102,6 +102,7 @@ void ModeTick()
     // 12. The surface panel.
     if (InputQuery(InputLeftButton) == 1 && AppMode == ModeIdle)
         SurfacePanelClick();
+    SurfacePanelHover();
     // 13. The pose panel: always ends in ModeWaitRelease.
     if (InputQuery(InputLeftButton) == 1 && AppMode == ModeIdle) {
         PosePanelClick();
@@ -143,12 +144,12 @@ static const char* const helpLines[] = {
     "Click a pose's picture  key it at the frame;  the strip's 1 and 2 choose the track",
     "X  record the chosen group (Esc stops)  T  try it   C  clear it",
     "Drag along the bottom strip  scrub      Click a number box, type, Enter",
-    "Click in the key strip  go to the frame Drag a key  move it (Esc puts it back)",
+    "Click the key strip  go to the frame    Drag a key  move it (Esc puts it back)",
     "Shift-click, Shift-drag  pick keys      Delete  the picked   Ctrl+C, V  copy, paste",
     "Wheel over the keys  zoom   \\  all   [ ]  key before, after   Home, End  range ends",
     "? or F1  this card",
 };
-enum { HelpX0 = 105, HelpX1 = 1180, HelpY1 = 945, HelpLinePixels = 21 };
+enum { HelpX0 = 105, HelpX1 = 1180, HelpY1 = 945 };
 
 int32_t helpShown = 0;
 int32_t helpRequested = 0;
@@ -157,7 +158,7 @@ void ShowHelp()
 {
     const int lines = (int)(sizeof helpLines / sizeof helpLines[0]);
     // The lines are spaced in pixels, as the text is drawn, whatever the window's size.
-    const int pitch = HelpLinePixels * OverlayHeight / ClientHeight + 1;
+    const int pitch = (TextCellHeight() * 7 / 5) * OverlayHeight / ClientHeight + 1;
     const int y0 = HelpY1 - pitch * lines - 20;
     DrawToFront();
     ResetOverlay();

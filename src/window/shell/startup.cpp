@@ -31,6 +31,7 @@
 #include "window/panels/pose_panel.h"
 #include "window/shell/input.h"
 #include "window/panels/preview.h"
+#include "window/panels/surface_panel.h"
 #include "window/screen/screen.h"
 #include "window/steps/commands.h"
 #include "window/steps/deform_tools.h"
@@ -63,6 +64,7 @@ void StartUp()
     EmptyPreviewStore();
     ResetSceneFile();
     ResetHelp();
+    ResetSurfacePanel();
     // The work as it starts is no work to lose.
     MarkSceneSaved();
     MarkHeadSaved();

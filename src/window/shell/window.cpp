@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/base/modes.h"
@@ -91,11 +92,29 @@ void OnResize(int width, int height)
 // ---------------------------------------------------------------------------
 // [SECTION] Message loop
 
-bool OpenWindow()
+void FirstWindowSize(int screenWidth, int screenHeight, int* width, int* height)
+{
+    double w = screenWidth * 0.85, h = screenHeight * 0.85;
+    const double overlayWidth = OverlayWidth, overlayHeight = OverlayHeight;
+    if (w * overlayHeight > h * overlayWidth)
+        w = h * overlayWidth / overlayHeight;
+    else
+        h = w * overlayHeight / overlayWidth;
+    *width = std::max(800, (int)w);
+    *height = std::max(600, (int)h);
+}
+
+bool OpenWindow(int width, int height)
 {
     if (windowOpen)
         return true;
-    if (!PlatformOpenWindow(TavrinTitle, 800, 600))
+    if (width <= 0 || height <= 0) {
+        int screenWidth = 0, screenHeight = 0;
+        if (!PlatformScreenSize(&screenWidth, &screenHeight))
+            screenWidth = screenHeight = 0;
+        FirstWindowSize(screenWidth, screenHeight, &width, &height);
+    }
+    if (!PlatformOpenWindow(TavrinTitle, width, height))
         return false;
     windowOpen = 1;
     // Window creation: the fixed GL objects, then the start-up of every part.

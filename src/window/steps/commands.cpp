@@ -112,6 +112,14 @@ static void SavePoseSetShowingSteps(const char* name, char* why, size_t whySize)
     if (save->written == PoseSetSize) MarkPosesSaved();
 }
 
+// 5614 as "5,614": counts the user reads.
+static std::string WithCommas(long long n)
+{
+    std::string digits = std::to_string(n < 0 ? -n : n);
+    for (int i = (int)digits.size() - 3; i > 0; i -= 3) digits.insert((size_t)i, ",");
+    return (n < 0 ? "-" : "") + digits;
+}
+
 // A model file into the window's store: the model, the edge list in any
 // case, and the undo copy. Returns LoadModel's result, with why as LoadModel
 // leaves it (or the reason no copy for saving poses was kept).
@@ -176,16 +184,24 @@ static void GetModel(char* complaint, size_t complaintSize)
     RunFileDialog(openModelDialog, name, sizeof name);
     char why[ReasonSize] = "";
     // Also without a file: the edge list is rebuilt and the window repainted.
+    char loaded[StatusTextSize + 1024] = "";
     if (GetModelChosen(name, why, sizeof why)) {
         ThumbnailsStale = 1;
         // Said last, so the load's own messages do not hide it; a reason
         // why something failed matters more and stays.
         const int rows = SurfacePanelRows();
-        if (surfaceCount > rows && !why[0])
-            ShowStatusNow("This model has %d surfaces; the surface panel has room for the first %d", surfaceCount,
-                          rows);
+        if (surfaceCount > rows)
+            snprintf(loaded, sizeof loaded, "This model has %d surfaces; the surface panel has room for the first %d",
+                     surfaceCount, rows);
+        else
+            snprintf(loaded, sizeof loaded, "Loaded %s: %s points, %s polygons", OwnName(name),
+                     WithCommas(vertexCount).c_str(), WithCommas(faceCount).c_str());
+    } else if (name[0] && !why[0]) {
+        snprintf(loaded, sizeof loaded, "Loaded %s as the shown shape: %s points", OwnName(name),
+                 WithCommas(vertexCount).c_str());
     }
     FullRedraw();
+    if (loaded[0] && !why[0]) ShowStatusNow("%s", loaded);
     ShowRefusal();
     getModelState = 0;
     snprintf(complaint, complaintSize, "%s", why[0] ? why : FileDialogRefusal());
@@ -197,13 +213,32 @@ void GetModelCommand()
     GetModel(complaint, sizeof complaint);
 }
 
+// What a pose set's load found, as the user reads it.
+static void SayPosesLoaded(const char* name, const PoseSetReport& report)
+{
+    char note[120] = "";
+    if (report.missing > 0)
+        snprintf(note, sizeof note, "; %d of %d files missing, each repeats the pose before it", (int)report.missing,
+                 (int)PoseSetSize);
+    if (report.otherPointCount > 0)
+        snprintf(note + strlen(note), sizeof note - strlen(note), "; %d with another point count than the head's %s",
+                 (int)report.otherPointCount, WithCommas(vertexCount).c_str());
+    if (report.read == 0)
+        ShowStatusNow("Can't read any file of the pose set of %s", OwnName(name));
+    else
+        ShowStatusNow("Loaded %d poses from %s%s", (int)report.read, OwnName(name), note);
+}
+
 void GetPosesCommand()
 {
     char name[DialogNameSize];
     RunFileDialog(openPosesDialog, name, sizeof name);
-    if (GetPosesChosen(name))
+    PoseSetReport report{};
+    const bool loaded = GetPosesChosen(name, &report);
+    if (loaded)
         ThumbnailsStale = 1;
     FullRedraw();
+    if (loaded) SayPosesLoaded(name, report);
     ShowRefusal();
     getPosesState = 0;
 }
@@ -451,7 +486,12 @@ void PutPosesCommand()
         if (MayWrite(outputs, why, sizeof why)) SavePoseSetShowingSteps(name, why, sizeof why);
     }
     FullRedraw();
-    if (why[0]) ShowStatusNaming(why, name);
+    if (why[0]) {
+        ShowStatusNaming(why, name);
+    } else if (name[0]) {
+        const std::vector<std::string> files = PoseSetFileNames(name);
+        ShowStatusNow("Saved 50 poses: %s to %s", OwnName(files.front().c_str()), OwnName(files.back().c_str()));
+    }
     putPosesState = 0;
 }
 
@@ -534,8 +574,12 @@ void PutSingleModelCommand()
         ShowStaleStatus();
         ShowExportedFrame();
         ShowExportFinished();
-        if (!written) ShowStatusNaming(why, name);
-        else MarkHeadSaved();
+        if (!written) {
+            ShowStatusNaming(why, name);
+        } else {
+            ShowStatusNow("Saved %s: the head as shown, %s points", OwnName(name), WithCommas(vertexCount).c_str());
+            MarkHeadSaved();
+        }
     }
     menuSharedState = 0;
 }
@@ -564,7 +608,11 @@ void PutModelSequenceCommand()
                 ShowStaleStatus();
             }
             ShowExportFinished();
-            if (e->why[0]) ShowStatusNaming(e->why, name);
+            if (e->why[0])
+                ShowStatusNaming(e->why, name);
+            else if (!outputs.empty())
+                ShowStatusNow("Saved frames %d to %d: %s to %s", FrameRange.startFrame, FrameRange.endFrame,
+                              OwnName(outputs.front().path.c_str()), OwnName(outputs.back().path.c_str()));
         }
     }
     putSequenceState = 0;

@@ -4,10 +4,12 @@
 #include "window/steps/deform_tools.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "core/base/modes.h"
 #include "core/base/status.h"
 #include "core/mesh/mesh_store.h"
+#include "core/sculpt/sculpt.h"
 #include "window/draw/boxes.h"
 #include "window/draw/buffers.h"
 #include "window/screen/screen.h"
@@ -26,6 +28,11 @@ void BeginCircleSelect()
     SelectCentre[1] = (float)InputQuery(InputMouseY);
     SelectRadius = 0;
     AppMode = ModeSelectCircle;
+}
+
+static const char* ToolName()
+{
+    return ToolInflate ? "Inflate" : ToolToNeutral ? "To Neutral" : ToolSharpenSmooth ? "sharpen/smooth" : "Translate";
 }
 
 void CircleSelectStep()
@@ -48,6 +55,14 @@ void CircleSelectStep()
     solidView = 1;
     SetupView();
     DrawView();
+    int32_t selected = 0;
+    for (int32_t i = 0; i < vertexCount; i++) selected += selectionWeight[i] > 0;
+    if (vertexCount == 0)
+        return;
+    if (selected)
+        ShowStatusNow("Selected %d of %d points: a right drag applies the %s tool", selected, vertexCount, ToolName());
+    else
+        ShowStatusNow("Nothing selected: draw the circle over the head with both buttons");
 }
 
 void BeginDeform()
@@ -91,13 +106,17 @@ void DeformStep()
 void EditNeutralItemCommand()
 {
     EditNeutral();
+    const bool said = statusStale;
     ShowStaleStatus();
+    if (!said && vertexCount > 0) ShowStatusNow("The head shows the neutral: brush it, then Replace Neutral");
 }
 
 void ReplaceNeutralItemCommand()
 {
     ReplaceNeutral();
+    const bool said = statusStale;
     ShowStaleStatus();
+    if (!said && vertexCount > 0) ShowStatusNow("The shown head is the neutral now");
 }
 
 // Every pose moves: their buttons show them as they are now.
@@ -114,9 +133,15 @@ void StabilizePosesItemCommand()
 void DeformPosesItemCommand()
 {
     DeformPoses();
+    char said[StatusTextSize] = "";
+    if (statusStale) snprintf(said, sizeof said, "%s", statusText);
     ShowStaleStatus();
     ThumbnailsStale = 1;
     FullRedraw();
+    if (said[0])
+        ShowStatusNow("%s", said);
+    else if (vertexCount > 0)
+        ShowStatusNow("Deform Poses: the edit of the neutral is in every pose now");
 }
 
 void UndoItemCommand()

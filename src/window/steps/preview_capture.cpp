@@ -28,6 +28,7 @@ int32_t CapturePreview()
     AppMode = ModePreviewStopped;
     int32_t result = 0;
     const FrameRangeState& r = FrameRange;
+    size_t bytes = 0;
     for (int32_t f = r.startFrame; f < r.endFrame; f++) {
         RenderPreviewFrame(f);
         if (!CaptureFrame(f)) {
@@ -38,8 +39,9 @@ int32_t CapturePreview()
             break;
         }
         const PreviewFrame& p = PreviewStore[f];
-        const int32_t product = p.width * p.height * (f - r.startFrame);
-        ShowStatusNow("memusage=%f MB   <esc> to stop", product / 1024.0 / 1024.0);
+        bytes += PreviewBytes(p.width, p.height);
+        ShowStatusNow("Capturing frame %d of %d: %.1f MB   <esc> to stop", f, r.endFrame - 1,
+                      (double)bytes / (1024.0 * 1024.0));
         SwapFrame();
         if (AsyncKeyDown(KeyEsc)) {
             AppMode = ModeIdle;
@@ -49,6 +51,7 @@ int32_t CapturePreview()
         }
     }
     FlushKeyEvents();
+    if (result == 0) NotePreviewCaptured(r.endFrame - r.startFrame, bytes);
     if (result != 1) {
         AppMode = ModePreviewStopped;
         menuReturnMode = ModePreviewStopped;

@@ -257,10 +257,21 @@ void WholeRangeKey()
 void DeleteKeysKey()
 {
     OpenKeyStep("delete");
-    if (Selection.count > 0) DeleteSelectedKeys();
-    else PhonemeTrack[ActiveTrack - 1][FrameRange.currentFrame] = NoKey;
+    int32_t deleted = 0;
+    const bool picked = Selection.count > 0;
+    if (picked) {
+        deleted = DeleteSelectedKeys();
+    } else {
+        int32_t& key = PhonemeTrack[ActiveTrack - 1][FrameRange.currentFrame];
+        deleted = key != NoKey;
+        key = NoKey;
+    }
     RebuildKeyLists();
     CloseKeyStep();
+    if (deleted == 1 && !picked)
+        SetStatus("Deleted the key at frame %d on track %d", (int)FrameRange.currentFrame, (int)ActiveTrack);
+    else if (deleted > 0)
+        SetStatus("Deleted %d keys on track %d", (int)deleted, (int)ActiveTrack);
     RepaintPanels();
 }
 

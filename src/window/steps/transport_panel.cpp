@@ -201,10 +201,7 @@ bool EditNumberBox(int box, int32_t* value)
     DrawEntry(box, selected);
     while (!done) {
         PlatformEvent e;
-        if (!PlatformPollEvent(&e)) {
-            PlatformDelay(5);
-            continue;
-        }
+        PlatformWaitEvent(&e);
         bool changed = false;
         switch (e.kind) {
         case EventKeyDown: {

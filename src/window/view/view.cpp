@@ -199,7 +199,9 @@ static void SolidPass()
     BeginSolid(true);
     if (!Playing())
         ComputeVertexNormals();
-    const bool tint = !Playing();
+    // The selection's tint belongs to sculpting, not to the animation a
+    // preview captures.
+    const bool tint = !Playing() && !IsPreviewMode(AppMode);
     ComputeEyeXY();
     whiteTriangles.clear();
     tealTriangles.clear();
