@@ -98,7 +98,11 @@ TEST_F(BreakdownFromSound, TheWordsBesideTheSoundAreOfferedAndEscCancelsThePromp
     EXPECT_EQ(Track(1), before);
     EXPECT_EQ(QueuedDialogAnswers(), 0);
 
-    // Enter takes the words offered: the line is aligned to them.
+    // Enter takes the words offered: the line is aligned to them. Tab and a
+    // "/" typed and taken back leave them whole (they are no path).
+    PlatformPushKey(43, 1, 0);   // Tab
+    PlatformPushText("/");
+    PlatformPushKey(UsbBackspace, 1, 0);
     PlatformPushKey(UsbEnter, 1, 0);
     BreakdownFromSoundCommand();
     Drain();
