@@ -1,6 +1,6 @@
 /* Makes the demo's spoken line, talk.wav, with espeak-ng, and prints when
  * each of its phonemes starts, as espeak-ng reports them while it speaks.
- * The phoneme keys of the demo scene (src/formats/demo_files.cpp) were
+ * The phoneme keys of the demo scene (src/core/formats/demo_files.cpp) were
  * taken from that list.
  *
  *   cc -O2 make_talk.c -o make_talk -lespeak-ng && ./make_talk > phonemes.txt

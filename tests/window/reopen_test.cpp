@@ -15,6 +15,7 @@
 #include "core/base/reasons.h"
 #include "core/formats/demo_files.h"
 #include "core/mesh/mesh_store.h"
+#include "core/sculpt/edit_history.h"
 #include "core/time/sound.h"
 #include "core/time/sound_envelope.h"
 #include "run_tavrin.h"
@@ -113,6 +114,13 @@ TEST_F(Reopen, GetSceneBringsBackTheHeadPosesSoundAndKeysAtTheirFrame)
     Tap(UsbLeft);
     EXPECT_EQ(FrameRange.currentFrame, 1);
     EXPECT_TRUE(opened == ReadOverlayRect(FrontBuffer, ViewInsideX0, ViewInsideY0, ViewInsideX1, ViewInsideY1));
+
+    // The head the scene showed is no work of the user's: the first edit is
+    // the only step to undo.
+    OpenKeyStep("key");
+    PhonemeTrack[0][5] = 33;
+    CloseKeyStep();
+    EXPECT_EQ(EditStepCount(), 1);
 }
 
 TEST_F(Reopen, FilesThatMovedAreNamedAndTheRestIsLoaded)

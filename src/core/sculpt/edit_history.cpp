@@ -333,6 +333,16 @@ bool SwapStep(EditStep& step, bool undoing)
 
 void ClearEditHistory() { Reset(); }
 
+void ShowReadFrame()
+{
+    Fit();
+    if (history.steps.empty()) {
+        ShowFrameAsShape();
+        return;
+    }
+    RebuildKeyLists();
+}
+
 void NoteShownShape()
 {
     Settle();

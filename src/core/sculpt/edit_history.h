@@ -60,6 +60,9 @@ void CloseEditStep();
 // frame that was current before or after it, evaluated in full.
 void OpenKeyStep(const char* label);
 void CloseKeyStep();
+// Shows the current frame of animation just read (a scene) in full. With no
+// step to undo, that head is where undo stops: it is no work of the user's.
+void ShowReadFrame();
 
 // What one undo or redo did.
 struct UndoReport {

@@ -338,7 +338,7 @@ bool OpenSceneFile(const char* name)
     }
     if (r.currentFrame < r.startFrame || r.currentFrame > r.endFrame) r.currentFrame = r.startFrame;
     // The view shows the scene's frame at once, not after the next step.
-    RebuildKeyLists();
+    ShowReadFrame();
     snprintf(sceneFileName, sizeof sceneFileName, "%s", name);
     MarkSceneSaved();
     if (newThumbnails) ThumbnailsStale = 1;
