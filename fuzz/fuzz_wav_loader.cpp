@@ -33,7 +33,8 @@ static void CheckRange()
     const FrameRangeState& r = FrameRange;
     if (r.endFrame < 2 || r.endFrame > MaxFrame || r.startFrame < 1 || r.startFrame > r.endFrame) abort();
     if (r.currentFrame < 0 || r.currentFrame > MaxFrame) abort();
-    if (SoundFrameCount < 2 || r.endFrame > SoundFrameCount) abort();
+    // The range may run past the sound (its frames play in silence).
+    if (SoundFrameCount < 2) abort();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -80,11 +81,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     TakeLoadedSound(soundMs);
     CheckRange();
+    // A sound just loaded sets the range to its own frames.
+    if (FrameRange.endFrame > SoundFrameCount) abort();
     // Forward playback over the whole sound and past its end.
+    // The sound's position follows the clock from where it was last started
+    // and stays at its end.
     AppMode = ModePlayForward;
+    StartTakeClock(FrameRange.startFrame, FrameRange.endFrame, 0);
+    int64_t startedAt = 0, startedFrom = FrameToMs(FrameRange.startFrame);
     for (int64_t t = 0; t <= soundMs + 1000; t += soundMs / 50 + 1) {
-        const int32_t clockMs = t > INT32_MAX ? INT32_MAX : (int32_t)t;
-        if (AdvanceForward(clockMs)) CheckSpan(SoundRangeSpan(FrameRange.currentFrame, FrameRange.endFrame));
+        const uint32_t clockMs = t > INT32_MAX ? INT32_MAX : (uint32_t)t;
+        int64_t position = startedFrom + (t - startedAt);
+        if (position > soundMs) position = soundMs;
+        if (AdvanceForward(clockMs, (int32_t)position)) {
+            CheckSpan(SoundRangeSpan(FrameRange.currentFrame, FrameRange.endFrame));
+            startedAt = t;
+            startedFrom = FrameToMs(FrameRange.startFrame);
+        }
         CheckRange();
     }
     SetTypedEndFrame(MaxFrame);
